@@ -1,0 +1,25 @@
+#include "Board.h"
+
+#include "CScreen.h"
+
+std::int32_t board[kBoardCells][kBoardCells];
+
+CPalette MakePalette() {
+    return {CColor(70, 70, 70, 255), CColor(220, 0, 0, 255), CColor(0, 150, 0, 255)};
+}
+
+void ResetBoard() {
+    for (int y = 0; y < kBoardCells; ++y)
+        for (int x = 0; x < kBoardCells; ++x) board[x][y] = 0;
+}
+
+void DrawBoard(CScreen& target, const CPalette& palette) {
+    for (int y = 0; y < kBoardCells; ++y) {
+        for (int x = 0; x < kBoardCells; ++x) {
+            const int left = x * kCellPitch;
+            const int top = y * kCellPitch;
+            target.FillRect(left, top, left + kCellSize, top + kCellSize,
+                            palette[static_cast<std::size_t>(board[x][y])]);
+        }
+    }
+}

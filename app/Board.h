@@ -1,0 +1,27 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "CColor.h"
+
+class CScreen;
+
+inline constexpr const char* kWindowTitle = "Kelvarine";
+inline constexpr int kWindowWidth = 480;
+inline constexpr int kWindowHeight = 480;
+inline constexpr int kBoardCells = 30;  // per side
+inline constexpr int kCellPitch = 16;   // pixels from one cell to the next
+inline constexpr int kCellSize = 14;    // drawn square; the other 2 pixels stay background
+
+// Cell states, board[x][y] with x the column. Each state is 0, 1 or 2: a palette index.
+extern std::int32_t board[kBoardCells][kBoardCells];
+
+// Colours of the states: grey, red, green.
+using CPalette = std::array<CColor, 3>;
+CPalette MakePalette();
+
+// Sets every cell to state 0.
+void ResetBoard();
+// Fills each cell's square [16x, 16x + 14) x [16y, 16y + 14) in its state's colour.
+void DrawBoard(CScreen& target, const CPalette& palette);

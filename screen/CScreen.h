@@ -1,0 +1,51 @@
+#pragma once
+
+#include <SDL.h>
+
+#include "CColor.h"
+
+// The window, its renderer, a static texture the size of the window and the CPU pixel buffer that
+// the drawing methods write into. Present() uploads the buffer and shows it.
+//
+// Drawing methods never clip or check bounds: every pixel a call touches must lie in
+// 0 <= x < width, 0 <= y < height, and the buffer must exist (after CreateBuffer()).
+class CScreen {
+public:
+    int width = 0;
+    int height = 0;
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    // width x height colours, row by row from the top; null until CreateBuffer().
+    CColor* pixels = nullptr;
+
+    // Starts SDL (timer and video), opens a shown width x height window and an
+    // accelerated renderer for it.
+    void Init(const char* title, int width, int height);
+    // Creates the ARGB8888 texture and the pixel buffer, every pixel 0x00000000.
+    void CreateBuffer();
+    // With a buffer, writes `color` into every pixel; without one, clears the renderer.
+    void Clear(CColor color);
+    // Uploads the buffer (if any), copies it over the whole window and presents.
+    void Present();
+    // Frees the buffer, destroys texture, renderer and window, shuts SDL down.
+    void Close();
+
+    // x + y * width.
+    int Index(int x, int y) const { return x + y * width; }
+    void SetPixel(int x, int y, CColor color) { pixels[Index(x, y)] = color; }
+    CColor GetPixel(int x, int y) const { return pixels[Index(x, y)]; }
+
+    // Filled rectangle, half-open: columns x0..x1-1, rows y0..y1-1. Empty when
+    // x0 >= x1 or y0 >= y1.
+    void FillRect(int x0, int y0, int x1, int y1, CColor color);
+    // Outline with corners (x0, y0) and (x1, y1), both inclusive. Rows y0 and y1 are
+    // drawn only when x0 <= x1, the side columns only between them (y0 < y < y1).
+    void DrawRect(int x0, int y0, int x1, int y1, CColor color);
+    // Line from (x0, y0) to (x1, y1), both ends inclusive, max(|dx|, |dy|) + 1 pixels;
+    // draws nothing when the ends coincide. Halves round away from the start, so a line
+    // and its reverse may light different pixels.
+    void DrawLine(int x0, int y0, int x1, int y1, CColor color);
+};
+
+extern CScreen screen;

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+
+// The one gateway between the program and SDL. Every method forwards to the SDL
+// function of the same name. The checked ones never return a failure to the caller:
+// when SDL reports one they print "Error in CSDL::<Method> : <SDL's error text>" on
+// standard output and end the process with status 1, releasing nothing.
+class CSDL {
+public:
+    // SDL_Init. Checked: fails when SDL returns non-zero.
+    void Init(Uint32 flags);
+    // SDL_Quit.
+    void Quit();
+
+    // SDL_CreateWindow. Checked: never returns null.
+    SDL_Window* CreateWindow(const char* title, int x, int y, int w, int h, Uint32 flags);
+    // SDL_DestroyWindow.
+    void DestroyWindow(SDL_Window* window);
+
+    // SDL_CreateRenderer. Checked: never returns null.
+    SDL_Renderer* CreateRenderer(SDL_Window* window, int index, Uint32 flags);
+    // SDL_DestroyRenderer.
+    void DestroyRenderer(SDL_Renderer* renderer);
+
+    // SDL_SetRenderDrawColor. Checked.
+    void SetRenderDrawColor(SDL_Renderer* renderer, Uint8 r, Uint8 g, Uint8 b, Uint8 a);
+    // SDL_RenderClear. Checked.
+    void RenderClear(SDL_Renderer* renderer);
+    // SDL_RenderPresent.
+    void RenderPresent(SDL_Renderer* renderer);
+
+    // SDL_CreateTexture. Checked: never returns null.
+    SDL_Texture* CreateTexture(SDL_Renderer* renderer, Uint32 format, int access, int w, int h);
+    // SDL_UpdateTexture; a null rect means the whole texture, pitch is in bytes. Checked.
+    void UpdateTexture(SDL_Texture* texture, const SDL_Rect* rect, const void* pixels, int pitch);
+    // SDL_DestroyTexture.
+    void DestroyTexture(SDL_Texture* texture);
+    // SDL_RenderCopy; null rectangles mean the whole texture / the whole target. Checked.
+    void RenderCopy(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Rect* src,
+                    const SDL_Rect* dst);
+
+    // SDL_Delay.
+    void Delay(Uint32 ms);
+    // SDL_PollEvent: non-zero when an event was taken into *event, 0 when the queue was empty.
+    int PollEvent(SDL_Event* event);
+
+    // SDL_GetPerformanceCounter.
+    std::uint64_t GetPerformanceCounter();
+    // SDL_GetPerformanceFrequency: counts per second.
+    std::uint64_t GetPerformanceFrequency();
+
+    // Prints "Error in <where> : <SDL_GetError()>" and a line end on standard output,
+    // then exit(1).
+    [[noreturn]] void Fail(const char* where);
+};
+
+extern CSDL sdl;

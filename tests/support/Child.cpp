@@ -1,0 +1,135 @@
+#include "Child.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+int TempFile() {
+    char name[] = "/tmp/kelvarine-child-XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd >= 0) unlink(name);
+    return fd;
+}
+
+std::string ReadAll(int fd) {
+    std::string text;
+    if (fd < 0) return text;
+    lseek(fd, 0, SEEK_SET);
+    char chunk[4096];
+    ssize_t got;
+    while ((got = read(fd, chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<std::size_t>(got));
+    return text;
+}
+
+void Decode(int status, ChildResult& result) {
+    if (WIFEXITED(status)) {
+        result.exited = true;
+        result.code = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        result.signal = WTERMSIG(status);
+    }
+}
+
+std::optional<int> WaitPid(pid_t pid, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        int status = 0;
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) return status;
+        if (done < 0) return std::nullopt;
+        if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+}  // namespace
+
+std::string ChildResult::Describe() const {
+    std::string text = exited ? "exit status " + std::to_string(code)
+                              : "killed by signal " + std::to_string(signal);
+    text += "\n--- stdout ---\n" + out + "\n--- stderr ---\n" + err;
+    return text;
+}
+
+ChildProcess::~ChildProcess() {
+    if (pid > 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    if (outFd >= 0) close(outFd);
+    if (errFd >= 0) close(errFd);
+}
+
+bool ChildProcess::Start(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+    outFd = TempFile();
+    errFd = TempFile();
+    if (outFd < 0 || errFd < 0 || argv.empty()) return false;
+    const pid_t child = fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        dup2(outFd, 1);
+        dup2(errFd, 2);
+        for (const std::string& entry : env) putenv(const_cast<char*>(entry.c_str()));
+        std::vector<char*> args;
+        for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        std::fprintf(stderr, "exec %s: %s\n", args[0], std::strerror(errno));
+        _exit(127);
+    }
+    pid = child;
+    return true;
+}
+
+std::optional<ChildResult> ChildProcess::Wait(std::chrono::milliseconds limit) {
+    if (pid <= 0) return std::nullopt;
+    const std::optional<int> status = WaitPid(pid, limit);
+    if (!status) return std::nullopt;
+    pid = -1;
+    ChildResult result;
+    Decode(*status, result);
+    result.out = ReadAll(outFd);
+    result.err = ReadAll(errFd);
+    return result;
+}
+
+void ChildProcess::Signal(int sig) const {
+    if (pid > 0) kill(pid, sig);
+}
+
+ChildResult RunInChild(const std::function<void()>& body, std::chrono::milliseconds limit) {
+    const int outFd = TempFile();
+    const int errFd = TempFile();
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(outFd, 1);
+        dup2(errFd, 2);
+        body();
+        std::fflush(nullptr);
+        _exit(0);
+    }
+    ChildResult result;
+    if (child > 0) {
+        std::optional<int> status = WaitPid(child, limit);
+        if (!status) {
+            kill(child, SIGKILL);
+            int killed = 0;
+            waitpid(child, &killed, 0);
+            status = killed;
+        }
+        Decode(*status, result);
+    }
+    result.out = ReadAll(outFd);
+    result.err = ReadAll(errFd);
+    close(outFd);
+    close(errFd);
+    return result;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+inline std::string Hex(std::uint32_t word) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(word));
+    return text;
+}
+
+// Checks every pixel of a width x height picture: actual(x, y) against expected(x, y),
+// both 32-bit words. A failure names the first wrong pixel in row order, its expected
+// and actual colour, and how many pixels are wrong in all.
+template <class Actual, class Expected>
+testing::AssertionResult EveryPixel(int width, int height, Actual&& actual, Expected&& expected) {
+    long wrong = 0;
+    std::string first;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t want = expected(x, y);
+            const std::uint32_t got = actual(x, y);
+            if (want == got) continue;
+            if (wrong++ == 0)
+                first = "first wrong pixel (" + std::to_string(x) + ", " + std::to_string(y) +
+                        "): expected " + Hex(want) + ", actual " + Hex(got);
+        }
+    }
+    if (wrong == 0) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << first << "; " << wrong << " of " << width * height
+                                       << " pixels wrong";
+}
+
+// The board picture: cell (x, y) covers pixels 16x .. 16x + 13 and 16y .. 16y + 13 in
+// cell(x, y); every other pixel of the 480 x 480 window is opaque black.
+template <class Cell>
+std::uint32_t BoardPixel(int x, int y, Cell&& cell) {
+    if (x % 16 < 14 && y % 16 < 14) return cell(x / 16, y / 16);
+    return 0xFF000000u;
+}

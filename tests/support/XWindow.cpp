@@ -1,0 +1,107 @@
+#include "XWindow.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+#include <thread>
+
+XConnection::XConnection(const std::string& name) : display(XOpenDisplay(name.c_str())) {}
+
+XConnection::~XConnection() {
+    if (display != nullptr) XCloseDisplay(display);
+}
+
+namespace {
+
+bool HasTitle(::Display* display, Window window, const std::string& title) {
+    char* name = nullptr;
+    if (XFetchName(display, window, &name) == 0 || name == nullptr) return false;
+    const bool same = title == name;
+    XFree(name);
+    return same;
+}
+
+void Collect(::Display* display, Window window, const std::string& title,
+             std::vector<Window>& found) {
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, window, &attributes) != 0 &&
+        attributes.map_state == IsViewable && HasTitle(display, window, title))
+        found.push_back(window);
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display, window, &root, &parent, &children, &count) == 0) return;
+    for (unsigned i = 0; i < count; ++i) Collect(display, children[i], title, found);
+    if (children != nullptr) XFree(children);
+}
+
+}  // namespace
+
+std::vector<Window> FindWindows(::Display* display, const std::string& title) {
+    std::vector<Window> found;
+    XSync(display, False);
+    Collect(display, DefaultRootWindow(display), title, found);
+    return found;
+}
+
+Window WaitForWindow(::Display* display, const std::string& title,
+                     std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    do {
+        const std::vector<Window> found = FindWindows(display, title);
+        if (found.size() == 1) return found.front();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return 0;
+}
+
+XPicture Capture(::Display* display, Window window) {
+    XPicture picture;
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, window, &attributes) == 0) return picture;
+    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (image == nullptr) return picture;
+    picture.width = attributes.width;
+    picture.height = attributes.height;
+    picture.pixels.resize(static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height));
+    // A 24-bit TrueColor visual: the masks say where each channel sits.
+    const auto channel = [](unsigned long pixel, unsigned long mask) {
+        if (mask == 0) return 0ul;
+        while ((mask & 1) == 0) {
+            mask >>= 1;
+            pixel >>= 1;
+        }
+        return pixel & mask;
+    };
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            const unsigned long r = channel(pixel, image->red_mask);
+            const unsigned long g = channel(pixel, image->green_mask);
+            const unsigned long b = channel(pixel, image->blue_mask);
+            picture.pixels[static_cast<std::size_t>(x) + static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width)] =
+                static_cast<std::uint32_t>(r << 16 | g << 8 | b);
+        }
+    }
+    XDestroyImage(image);
+    return picture;
+}
+
+void RequestClose(::Display* display, Window window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+}
+
+void MovePointer(::Display* display, Window window, int x, int y) {
+    XWarpPointer(display, None, window, 0, 0, 0, 0, x, y);
+    XFlush(display);
+}

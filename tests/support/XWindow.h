@@ -1,0 +1,44 @@
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A connection to an X display, closed with the object.
+class XConnection {
+public:
+    explicit XConnection(const std::string& name);
+    XConnection(const XConnection&) = delete;
+    XConnection& operator=(const XConnection&) = delete;
+    ~XConnection();
+
+    ::Display* Get() const { return display; }
+    explicit operator bool() const { return display != nullptr; }
+
+private:
+    ::Display* display = nullptr;
+};
+
+// A window's picture, 0x00RRGGBB per pixel, row by row from the top.
+struct XPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+    std::uint32_t At(int x, int y) const {
+        return pixels[static_cast<std::size_t>(x) + static_cast<std::size_t>(y) * static_cast<std::size_t>(width)];
+    }
+};
+
+// Every viewable window whose title (WM_NAME) is `title`, searched down from the root.
+std::vector<Window> FindWindows(::Display* display, const std::string& title);
+// Waits until exactly one such window is viewable; 0 when none appeared in time.
+Window WaitForWindow(::Display* display, const std::string& title, std::chrono::milliseconds limit);
+// The window's inside (client area) as the X server has it now.
+XPicture Capture(::Display* display, Window window);
+// Asks the window to close the way a window manager does: a WM_DELETE_WINDOW message.
+void RequestClose(::Display* display, Window window);
+// Moves the pointer to (x, y) inside the window.
+void MovePointer(::Display* display, Window window, int x, int y);

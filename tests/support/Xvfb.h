@@ -1,0 +1,25 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+// A private virtual X server, started on a free display number and stopped with the
+// object, so that tests never share a screen with each other or with the user.
+class XvfbServer {
+public:
+    XvfbServer() = default;
+    XvfbServer(const XvfbServer&) = delete;
+    XvfbServer& operator=(const XvfbServer&) = delete;
+    ~XvfbServer() { Stop(); }
+
+    // Starts Xvfb with one 24-bit screen; false (with `error` set) when it did not come up.
+    bool Start(std::string& error);
+    void Stop();
+    // ":N", valid after a successful Start().
+    const std::string& Display() const { return display; }
+
+private:
+    pid_t pid = -1;
+    std::string display;
+};

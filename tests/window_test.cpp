@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Child.h"
+#include "Picture.h"
+#include "XWindow.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// How long a close request may take to end the program when a burst of pointer motion
+// is ahead of it in the queue: one event is taken per frame of a few milliseconds.
+constexpr auto kBurstCloseBound = 20s;
+constexpr int kBurstMoves = 400;
+
+// The real program on the test's own virtual display, looked at from outside.
+class WindowTest : public testing::Test {
+protected:
+    ChildProcess program;
+    XConnection x{std::getenv("DISPLAY")};
+    Window window = 0;
+
+    void Launch(const std::vector<std::string>& argv = {KELVARINE_BIN}) {
+        ASSERT_TRUE(x) << "no X display";
+        ASSERT_TRUE(program.Start(argv));
+        window = WaitForWindow(x.Get(), "Kelvarine", 20s);
+        ASSERT_NE(window, 0u) << "no window titled Kelvarine appeared";
+        ASSERT_TRUE(WaitForBoard()) << LastCapture();
+    }
+
+    static std::uint32_t Expected(int px, int py) {
+        return BoardPixel(px, py, [](int, int) { return 0x464646u; }) & 0xFFFFFFu;
+    }
+
+    testing::AssertionResult ShowsBoard(const XPicture& picture) const {
+        if (picture.width != 480 || picture.height != 480)
+            return testing::AssertionFailure()
+                   << "capture is " << picture.width << " x " << picture.height;
+        return EveryPixel(
+            480, 480, [&](int px, int py) { return picture.At(px, py); }, Expected);
+    }
+
+    // The first frame takes a moment to reach the screen.
+    bool WaitForBoard() {
+        const auto deadline = Clock::now() + 20s;
+        while (Clock::now() < deadline) {
+            if (ShowsBoard(Capture(x.Get(), window))) return true;
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
+    }
+
+    std::string LastCapture() const {
+        return ShowsBoard(Capture(x.Get(), window)).message();
+    }
+
+    ChildResult Ended(std::chrono::milliseconds limit) {
+        std::optional<ChildResult> result = program.Wait(limit);
+        EXPECT_TRUE(result.has_value()) << "kelvarine is still running";
+        return result.value_or(ChildResult{});
+    }
+};
+
+TEST_F(WindowTest, OneWindowTitledKelvarineOf480By480) {
+    Launch();
+    ASSERT_EQ(FindWindows(x.Get(), "Kelvarine").size(), 1u);
+    XWindowAttributes attributes;
+    ASSERT_NE(XGetWindowAttributes(x.Get(), window, &attributes), 0);
+    EXPECT_EQ(attributes.width, 480);
+    EXPECT_EQ(attributes.height, 480);
+    EXPECT_EQ(attributes.map_state, IsViewable);
+    RequestClose(x.Get(), window);
+    Ended(20s);
+}
+
+TEST_F(WindowTest, CaptureIsTheBoardToThePixel) {
+    Launch();
+    // Launch() waited for the board; later frames must show it just the same.
+    for (int i = 0; i < 5; ++i) {
+        std::this_thread::sleep_for(50ms);
+        ASSERT_TRUE(ShowsBoard(Capture(x.Get(), window)));
+    }
+    RequestClose(x.Get(), window);
+    Ended(20s);
+}
+
+TEST_F(WindowTest, PointerMotionChangesNothing) {
+    Launch();
+    for (int i = 0; i < 200; ++i) {
+        MovePointer(x.Get(), window, (i * 37) % 480, (i * 53) % 480);
+        std::this_thread::sleep_for(1ms);
+        if (i % 40 == 0) {
+            ASSERT_TRUE(ShowsBoard(Capture(x.Get(), window))) << "move " << i;
+        }
+    }
+    std::this_thread::sleep_for(200ms);
+    EXPECT_TRUE(ShowsBoard(Capture(x.Get(), window)));
+    RequestClose(x.Get(), window);
+    const ChildResult run = Ended(20s);
+    EXPECT_TRUE(run.exited && run.code == 0) << run.Describe();
+}
+
+TEST_F(WindowTest, CloseRequestEndsWithStatusZeroAndNoOutput) {
+    // Arguments are accepted and ignored.
+    Launch({KELVARINE_BIN, "--help", "board.txt"});
+    RequestClose(x.Get(), window);
+    const ChildResult run = Ended(20s);
+    EXPECT_TRUE(run.exited) << run.Describe();
+    EXPECT_EQ(run.code, 0) << run.Describe();
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(FindWindows(x.Get(), "Kelvarine").empty());
+}
+
+TEST_F(WindowTest, TerminationSignalsEndLikeAClose) {
+    for (const int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(strsignal(sig));
+        Launch();
+        program.Signal(sig);
+        const ChildResult run = Ended(20s);
+        EXPECT_TRUE(run.exited) << run.Describe();
+        EXPECT_EQ(run.code, 0) << run.Describe();
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+TEST_F(WindowTest, CloseBehindABurstOfPointerMotion) {
+    Launch();
+    for (int i = 0; i < kBurstMoves; ++i)
+        MovePointer(x.Get(), window, 1 + i % 470, 1 + (i * 7) % 470);
+    const auto sent = Clock::now();
+    RequestClose(x.Get(), window);
+    const ChildResult run = Ended(std::chrono::duration_cast<std::chrono::milliseconds>(kBurstCloseBound));
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent);
+    RecordProperty("close_after_burst_ms", static_cast<int>(took.count()));
+    EXPECT_TRUE(run.exited && run.code == 0) << run.Describe();
+    EXPECT_EQ(run.out, "");
+    std::printf("closed %d ms after the request, behind %d pointer moves\n",
+                static_cast<int>(took.count()), kBurstMoves);
+}
+
+}  // namespace
