@@ -5,7 +5,17 @@
 
 #include <thread>
 
-XConnection::XConnection(const std::string& name) : display(XOpenDisplay(name.c_str())) {}
+namespace {
+
+// Windows of the program come and go while they are looked at; a request about one that
+// is already gone fails harmlessly instead of ending the looker.
+int IgnoreError(::Display*, XErrorEvent*) { return 0; }
+
+}  // namespace
+
+XConnection::XConnection(const std::string& name) : display(XOpenDisplay(name.c_str())) {
+    XSetErrorHandler(IgnoreError);
+}
 
 XConnection::~XConnection() {
     if (display != nullptr) XCloseDisplay(display);

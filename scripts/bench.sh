@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds the Release benchmarks and runs them; the frame benchmarks bring up their own
+# virtual display. Extra arguments go to Google Benchmark (e.g. --benchmark_filter=Fill).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/lib.sh
+
+need_packages "${BUILD_PACKAGES[@]}" "${DISPLAY_PACKAGES[@]}" libbenchmark-dev
+cmake --preset release >/dev/null
+cmake --build --preset release --parallel "$(nproc)" --target kelvarine_bench
+build/bench/kelvarine_bench "$@"

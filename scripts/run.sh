@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Builds Kelvarine and starts it. Without a display it runs on a virtual one, saves a
+# screenshot under build/, closes the window after a few seconds as a window manager
+# would, and says where the picture is.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/lib.sh
+
+headless=false
+[ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && headless=true
+
+if $headless; then
+    need_packages "${BUILD_PACKAGES[@]}" "${DISPLAY_PACKAGES[@]}"
+else
+    need_packages "${BUILD_PACKAGES[@]}"
+fi
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build --parallel "$(nproc)" --target kelvarine $($headless && echo kelvarine-xwin)
+
+if ! $headless; then
+    exec build/kelvarine "$@"
+fi
+
+shot=build/kelvarine-screenshot.png
+start_xvfb
+trap stop_xvfb EXIT
+echo "No display: running Kelvarine on the virtual display $DISPLAY"
+build/kelvarine "$@" &
+program=$!
+build/kelvarine-xwin wait Kelvarine 30
+sleep 3
+build/kelvarine-xwin shot Kelvarine "$shot"
+build/kelvarine-xwin close Kelvarine
+status=0
+wait "$program" || status=$?
+echo "Kelvarine ended with status $status; its window is in $PWD/$shot"
+exit "$status"
