@@ -20,4 +20,6 @@ void CInput::Poll() {
     }
 }
 
-void CInput::Delay(unsigned ms) { sdl.Delay(ms); }
+void CInput::Delay(unsigned ms) {
+    sdl.Delay(ms);
+}

@@ -2,7 +2,7 @@
 
 // What the frame loop needs to know of SDL's events.
 class CInput {
-public:
+  public:
     int mouseX = 0;  // pointer position at the last motion event, window coordinates
     int mouseY = 0;
     bool quit = false;  // set once SDL's quit request has been taken

@@ -2,7 +2,10 @@
 
 #include <SDL.h>
 
+#include <cstddef>
+
 #include "CColor.h"
+#include "Span.h"
 
 // The window, its renderer, a static texture the size of the window and the CPU pixel buffer that
 // the drawing methods write into. Present() uploads the buffer and shows it.
@@ -10,7 +13,7 @@
 // Drawing methods never clip or check bounds: every pixel a call touches must lie in
 // 0 <= x < width, 0 <= y < height, and the buffer must exist (after CreateBuffer()).
 class CScreen {
-public:
+  public:
     int width = 0;
     int height = 0;
     SDL_Window* window = nullptr;
@@ -49,3 +52,26 @@ public:
 };
 
 extern CScreen screen;
+
+// Inline: the board calls it 900 times a frame for 14 x 14 squares.
+inline void CScreen::FillRect(int x0, int y0, int x1, int y1, CColor color) {
+    if (x0 >= x1 || y0 >= y1) return;
+    const std::ptrdiff_t count = x1 - x0;
+    const std::ptrdiff_t stride = width;
+    const int rows = y1 - y0;
+    CColor* const first = pixels + Index(x0, y0);
+    const span::Quad quad = span::Splat(color);
+    // The width class is chosen once for all rows; a board cell (14 pixels) takes four
+    // overlapping stores per row.
+    if (count >= 8 && count <= 16) {
+        for (int i = 0; i < rows; ++i) {
+            CColor* const row = first + i * stride;
+            span::Put4(row, quad);
+            span::Put4(row + 4, quad);
+            span::Put4(row + count - 8, quad);
+            span::Put4(row + count - 4, quad);
+        }
+    } else {
+        for (int i = 0; i < rows; ++i) span::Fill(first + i * stride, count, color, quad);
+    }
+}

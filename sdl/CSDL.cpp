@@ -14,7 +14,9 @@ void CSDL::Init(Uint32 flags) {
     if (SDL_Init(flags) != 0) Fail("CSDL::Init");
 }
 
-void CSDL::Quit() { SDL_Quit(); }
+void CSDL::Quit() {
+    SDL_Quit();
+}
 
 SDL_Window* CSDL::CreateWindow(const char* title, int x, int y, int w, int h, Uint32 flags) {
     SDL_Window* window = SDL_CreateWindow(title, x, y, w, h, flags);
@@ -22,7 +24,9 @@ SDL_Window* CSDL::CreateWindow(const char* title, int x, int y, int w, int h, Ui
     return window;
 }
 
-void CSDL::DestroyWindow(SDL_Window* window) { SDL_DestroyWindow(window); }
+void CSDL::DestroyWindow(SDL_Window* window) {
+    SDL_DestroyWindow(window);
+}
 
 SDL_Renderer* CSDL::CreateRenderer(SDL_Window* window, int index, Uint32 flags) {
     SDL_Renderer* renderer = SDL_CreateRenderer(window, index, flags);
@@ -30,7 +34,9 @@ SDL_Renderer* CSDL::CreateRenderer(SDL_Window* window, int index, Uint32 flags) 
     return renderer;
 }
 
-void CSDL::DestroyRenderer(SDL_Renderer* renderer) { SDL_DestroyRenderer(renderer); }
+void CSDL::DestroyRenderer(SDL_Renderer* renderer) {
+    SDL_DestroyRenderer(renderer);
+}
 
 void CSDL::SetRenderDrawColor(SDL_Renderer* renderer, Uint8 r, Uint8 g, Uint8 b, Uint8 a) {
     if (SDL_SetRenderDrawColor(renderer, r, g, b, a) != 0) Fail("CSDL::SetRenderDrawColor");
@@ -40,10 +46,11 @@ void CSDL::RenderClear(SDL_Renderer* renderer) {
     if (SDL_RenderClear(renderer) != 0) Fail("CSDL::RenderClear");
 }
 
-void CSDL::RenderPresent(SDL_Renderer* renderer) { SDL_RenderPresent(renderer); }
+void CSDL::RenderPresent(SDL_Renderer* renderer) {
+    SDL_RenderPresent(renderer);
+}
 
-SDL_Texture* CSDL::CreateTexture(SDL_Renderer* renderer, Uint32 format, int access, int w,
-                                 int h) {
+SDL_Texture* CSDL::CreateTexture(SDL_Renderer* renderer, Uint32 format, int access, int w, int h) {
     SDL_Texture* texture = SDL_CreateTexture(renderer, format, access, w, h);
     if (texture == nullptr) Fail("CSDL::CreateTexture");
     return texture;
@@ -54,17 +61,27 @@ void CSDL::UpdateTexture(SDL_Texture* texture, const SDL_Rect* rect, const void*
     if (SDL_UpdateTexture(texture, rect, pixels, pitch) != 0) Fail("CSDL::UpdateTexture");
 }
 
-void CSDL::DestroyTexture(SDL_Texture* texture) { SDL_DestroyTexture(texture); }
+void CSDL::DestroyTexture(SDL_Texture* texture) {
+    SDL_DestroyTexture(texture);
+}
 
 void CSDL::RenderCopy(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Rect* src,
                       const SDL_Rect* dst) {
     if (SDL_RenderCopy(renderer, texture, src, dst) != 0) Fail("CSDL::RenderCopy");
 }
 
-void CSDL::Delay(Uint32 ms) { SDL_Delay(ms); }
+void CSDL::Delay(Uint32 ms) {
+    SDL_Delay(ms);
+}
 
-int CSDL::PollEvent(SDL_Event* event) { return SDL_PollEvent(event); }
+int CSDL::PollEvent(SDL_Event* event) {
+    return SDL_PollEvent(event);
+}
 
-std::uint64_t CSDL::GetPerformanceCounter() { return SDL_GetPerformanceCounter(); }
+std::uint64_t CSDL::GetPerformanceCounter() {
+    return SDL_GetPerformanceCounter();
+}
 
-std::uint64_t CSDL::GetPerformanceFrequency() { return SDL_GetPerformanceFrequency(); }
+std::uint64_t CSDL::GetPerformanceFrequency() {
+    return SDL_GetPerformanceFrequency();
+}

@@ -9,7 +9,7 @@
 // when SDL reports one they print "Error in CSDL::<Method> : <SDL's error text>" on
 // standard output and end the process with status 1, releasing nothing.
 class CSDL {
-public:
+  public:
     // SDL_Init. Checked: fails when SDL returns non-zero.
     void Init(Uint32 flags);
     // SDL_Quit.

@@ -2,7 +2,9 @@
 
 #include "CSDL.h"
 
-void CTimer::Start() { start = sdl.GetPerformanceCounter(); }
+void CTimer::Start() {
+    start = sdl.GetPerformanceCounter();
+}
 
 float CTimer::ElapsedMs() {
     const std::uint64_t ticks = sdl.GetPerformanceCounter() - start;  // modulo 2^64

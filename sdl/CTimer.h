@@ -4,7 +4,7 @@
 
 // Stopwatch on SDL's high-resolution performance counter, read through `sdl`.
 class CTimer {
-public:
+  public:
     // Builds a stopped timer: start is 0 until the first Start().
     CTimer() = default;
 
@@ -15,6 +15,6 @@ public:
     // differences above 2^24 ticks are rounded.
     float ElapsedMs();
 
-private:
+  private:
     std::uint64_t start = 0;
 };

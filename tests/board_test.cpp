@@ -1,10 +1,11 @@
+#include "Board.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <map>
 #include <utility>
 
-#include "Board.h"
 #include "CScreen.h"
 #include "Picture.h"
 
@@ -16,7 +17,7 @@ constexpr std::uint32_t kGreen = 0xFF009600u;
 
 // The program's own start-up on the global screen, then frames as the loop draws them.
 class BoardTest : public testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         screen.Init(kWindowTitle, kWindowWidth, kWindowHeight);
         screen.CreateBuffer();

@@ -159,8 +159,8 @@ TEST_F(CanvasTest, FillRectEveryWidthAndOffset) {
 
 TEST_F(CanvasTest, SetPixelAndGetPixel) {
     canvas.Clear(CColor(kSentinel));
-    const int spots[][2] = {{0, 0}, {kWidth - 1, 0}, {0, kHeight - 1}, {kWidth - 1, kHeight - 1},
-                            {17, 11}};
+    const int spots[][2] = {
+        {0, 0}, {kWidth - 1, 0}, {0, kHeight - 1}, {kWidth - 1, kHeight - 1}, {17, 11}};
     for (const auto& spot : spots) canvas.SetPixel(spot[0], spot[1], CColor(kInk));
     EXPECT_TRUE(InkedExactly([&](int x, int y) {
         return std::any_of(std::begin(spots), std::end(spots),

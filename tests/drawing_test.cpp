@@ -44,18 +44,29 @@ const std::vector<DrawCase>& Cases() {
     static const std::vector<DrawCase> cases = {
         {"line with coinciding ends draws nothing", Figure::Line, 4, 4, 4, 4, {}},
         {"shallow line", Figure::Line, 0, 0, 3, 1, {{0, 0}, {1, 0}, {2, 1}, {3, 1}}},
-        {"shallow line with halves", Figure::Line, 0, 0, 4, 2,
+        {"shallow line with halves",
+         Figure::Line,
+         0,
+         0,
+         4,
+         2,
          {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}}},
         {"half rounds away from the start", Figure::Line, 0, 0, 2, 1, {{0, 0}, {1, 1}, {2, 1}}},
         {"...so the reverse differs", Figure::Line, 2, 1, 0, 0, {{2, 1}, {1, 0}, {0, 0}}},
         {"steep line", Figure::Line, 0, 0, 1, 2, {{0, 0}, {1, 1}, {1, 2}}},
         {"steep line reversed", Figure::Line, 1, 2, 0, 0, {{1, 2}, {0, 1}, {0, 0}}},
-        {"45 degrees down-left", Figure::Line, 5, 0, 0, 5,
+        {"45 degrees down-left",
+         Figure::Line,
+         5,
+         0,
+         0,
+         5,
          {{5, 0}, {4, 1}, {3, 2}, {2, 3}, {1, 4}, {0, 5}}},
         {"horizontal right to left", Figure::Line, 7, 3, 2, 3, Row(3, 2, 7)},
         {"vertical bottom to top", Figure::Line, 2, 9, 2, 6, Column(2, 6, 9)},
         {"single-pixel-long horizontal", Figure::Line, 8, 8, 9, 8, {{8, 8}, {9, 8}}},
-        {"outline", Figure::Outline, 2, 2, 5, 4, Join({Row(2, 2, 5), Row(4, 2, 5), {{2, 3}, {5, 3}}})},
+        {"outline", Figure::Outline, 2, 2, 5, 4,
+         Join({Row(2, 2, 5), Row(4, 2, 5), {{2, 3}, {5, 3}}})},
         {"flat outline is one row", Figure::Outline, 2, 3, 6, 3, Row(3, 2, 6)},
         {"two-row outline has no sides", Figure::Outline, 2, 3, 6, 4,
          Join({Row(3, 2, 6), Row(4, 2, 6)})},
@@ -68,7 +79,7 @@ const std::vector<DrawCase>& Cases() {
 }
 
 class DrawingTest : public CanvasTest {
-protected:
+  protected:
     void Draw(Figure figure, int x0, int y0, int x1, int y1) {
         canvas.Clear(CColor(kSentinel));
         if (figure == Figure::Line)

@@ -82,10 +82,9 @@ TEST(Failure, InjectedIntoTheProgram) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.function);
         FaultLog log;
-        const ChildResult run = RunProgram({std::string("LD_PRELOAD=") + KELVARINE_FAULT_LIB,
-                                            AsanOptions(),
-                                            std::string("KELVARINE_FAULT=") + c.function,
-                                            "KELVARINE_FAULT_LOG=" + log.Path()});
+        const ChildResult run = RunProgram(
+            {std::string("LD_PRELOAD=") + KELVARINE_FAULT_LIB, AsanOptions(),
+             std::string("KELVARINE_FAULT=") + c.function, "KELVARINE_FAULT_LOG=" + log.Path()});
         ExpectFailureLine(run, c.method, log.Text());
     }
 }

@@ -11,7 +11,7 @@ namespace {
 
 // CInput against SDL's real event queue, fed with SDL_PushEvent.
 class InputTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError();
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
@@ -34,8 +34,7 @@ protected:
     static int Waiting() {
         SDL_PumpEvents();
         SDL_Event events[64];
-        const int count =
-            SDL_PeepEvents(events, 64, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+        const int count = SDL_PeepEvents(events, 64, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
         int real = 0;
         for (int i = 0; i < count; ++i) real += events[i].type != SDL_POLLSENTINEL;
         return real;

@@ -11,7 +11,7 @@
 namespace {
 
 class TimerTest : public testing::Test {
-protected:
+  protected:
     void TearDown() override { fakeClock = FakeClock{}; }
     // A reading with the counter at `start` for Start() and at `now` for ElapsedMs().
     static float Reading(std::uint64_t start, std::uint64_t now, std::uint64_t frequency) {
@@ -43,8 +43,7 @@ TEST_F(TimerTest, ConversionStepByStep) {
          49047.2421875f},
         {"ticks converted as unsigned (signed gives a negative time)", 0,
          k2p63 + (std::uint64_t{1} << 40), 1000000000, 9223373062144.0f},
-        {"product by 1000 in double (in float: 2129.155)", 0, 4508516, 2117514,
-         2129.1552734375f},
+        {"product by 1000 in double (in float: 2129.155)", 0, 4508516, 2117514, 2129.1552734375f},
         {"frequency in double, not float (in float: 0.030735547)", 0, 12979762, 422304594674,
          0.030735544860363007f},
         {"frequency converted as unsigned (signed gives -1000)", 0, k2p63, k2p63, 1000.0f},

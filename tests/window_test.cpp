@@ -24,7 +24,7 @@ constexpr int kBurstMoves = 400;
 
 // The real program on the test's own virtual display, looked at from outside.
 class WindowTest : public testing::Test {
-protected:
+  protected:
     ChildProcess program;
     XConnection x{std::getenv("DISPLAY")};
     Window window = 0;
@@ -59,9 +59,7 @@ protected:
         return false;
     }
 
-    std::string LastCapture() const {
-        return ShowsBoard(Capture(x.Get(), window)).message();
-    }
+    std::string LastCapture() const { return ShowsBoard(Capture(x.Get(), window)).message(); }
 
     ChildResult Ended(std::chrono::milliseconds limit) {
         std::optional<ChildResult> result = program.Wait(limit);
@@ -138,7 +136,8 @@ TEST_F(WindowTest, CloseBehindABurstOfPointerMotion) {
         MovePointer(x.Get(), window, 1 + i % 470, 1 + (i * 7) % 470);
     const auto sent = Clock::now();
     RequestClose(x.Get(), window);
-    const ChildResult run = Ended(std::chrono::duration_cast<std::chrono::milliseconds>(kBurstCloseBound));
+    const ChildResult run =
+        Ended(std::chrono::duration_cast<std::chrono::milliseconds>(kBurstCloseBound));
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent);
     RecordProperty("close_after_burst_ms", static_cast<int>(took.count()));
     EXPECT_TRUE(run.exited && run.code == 0) << run.Describe();

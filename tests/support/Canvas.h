@@ -9,15 +9,14 @@
 
 // A small real screen (window, renderer, texture, buffer) on the test's display.
 class CanvasTest : public testing::Test {
-public:
+  public:
     static constexpr int kWidth = 40;
     static constexpr int kHeight = 24;
     // Fills the buffer before a draw, so that any pixel a call should not touch shows.
     static constexpr std::uint32_t kSentinel = 0x5A6B7C8Du;
     static constexpr std::uint32_t kInk = 0xFFC81E3Cu;
 
-protected:
-
+  protected:
     CScreen canvas;
 
     void SetUp() override {

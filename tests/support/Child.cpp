@@ -1,6 +1,7 @@
 #include "Child.h"
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,7 +25,8 @@ std::string ReadAll(int fd) {
     lseek(fd, 0, SEEK_SET);
     char chunk[4096];
     ssize_t got;
-    while ((got = read(fd, chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<std::size_t>(got));
+    while ((got = read(fd, chunk, sizeof chunk)) > 0)
+        text.append(chunk, static_cast<std::size_t>(got));
     return text;
 }
 
@@ -67,13 +69,15 @@ ChildProcess::~ChildProcess() {
     if (errFd >= 0) close(errFd);
 }
 
-bool ChildProcess::Start(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+bool ChildProcess::Start(const std::vector<std::string>& argv,
+                         const std::vector<std::string>& env) {
     outFd = TempFile();
     errFd = TempFile();
     if (outFd < 0 || errFd < 0 || argv.empty()) return false;
     const pid_t child = fork();
     if (child < 0) return false;
     if (child == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlive a test that died
         dup2(outFd, 1);
         dup2(errFd, 2);
         for (const std::string& entry : env) putenv(const_cast<char*>(entry.c_str()));

@@ -10,11 +10,11 @@
 
 // How a child process ended.
 struct ChildResult {
-    bool exited = false;    // ended through exit(); `code` is valid
-    int code = -1;          // exit status
-    int signal = 0;         // the signal that killed it, when !exited
-    std::string out;        // everything it wrote to standard output
-    std::string err;        // everything it wrote to standard error
+    bool exited = false;  // ended through exit(); `code` is valid
+    int code = -1;        // exit status
+    int signal = 0;       // the signal that killed it, when !exited
+    std::string out;      // everything it wrote to standard output
+    std::string err;      // everything it wrote to standard error
 
     std::string Describe() const;  // for failure messages
 };
@@ -22,7 +22,7 @@ struct ChildResult {
 // A program started with fork and exec; standard output and standard error are kept
 // in files, so a child that writes a lot never blocks on a pipe.
 class ChildProcess {
-public:
+  public:
     ChildProcess() = default;
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -35,7 +35,7 @@ public:
     std::optional<ChildResult> Wait(std::chrono::milliseconds limit);
     void Signal(int sig) const;
 
-private:
+  private:
     pid_t pid = -1;
     int outFd = -1;
     int errFd = -1;

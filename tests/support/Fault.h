@@ -1,13 +1,14 @@
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 // A file for the fault injector to leave SDL's error text in, removed with the object.
 class FaultLog {
-public:
+  public:
     FaultLog() {
         char name[] = "/tmp/kelvarine-fault-XXXXXX";
         const int fd = mkstemp(name);
@@ -27,6 +28,6 @@ public:
         return text;
     }
 
-private:
+  private:
     std::string path;
 };

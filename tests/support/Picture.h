@@ -30,8 +30,8 @@ testing::AssertionResult EveryPixel(int width, int height, Actual&& actual, Expe
         }
     }
     if (wrong == 0) return testing::AssertionSuccess();
-    return testing::AssertionFailure() << first << "; " << wrong << " of " << width * height
-                                       << " pixels wrong";
+    return testing::AssertionFailure()
+           << first << "; " << wrong << " of " << width * height << " pixels wrong";
 }
 
 // The board picture: cell (x, y) covers pixels 16x .. 16x + 13 and 16y .. 16y + 13 in

@@ -9,7 +9,9 @@ namespace {
 
 // Windows of the program come and go while they are looked at; a request about one that
 // is already gone fails harmlessly instead of ending the looker.
-int IgnoreError(::Display*, XErrorEvent*) { return 0; }
+int IgnoreError(::Display*, XErrorEvent*) {
+    return 0;
+}
 
 }  // namespace
 
@@ -75,7 +77,8 @@ XPicture Capture(::Display* display, Window window) {
     if (image == nullptr) return picture;
     picture.width = attributes.width;
     picture.height = attributes.height;
-    picture.pixels.resize(static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height));
+    picture.pixels.resize(static_cast<std::size_t>(picture.width) *
+                          static_cast<std::size_t>(picture.height));
     // A 24-bit TrueColor visual: the masks say where each channel sits.
     const auto channel = [](unsigned long pixel, unsigned long mask) {
         if (mask == 0) return 0ul;
@@ -91,7 +94,8 @@ XPicture Capture(::Display* display, Window window) {
             const unsigned long r = channel(pixel, image->red_mask);
             const unsigned long g = channel(pixel, image->green_mask);
             const unsigned long b = channel(pixel, image->blue_mask);
-            picture.pixels[static_cast<std::size_t>(x) + static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width)] =
+            picture.pixels[static_cast<std::size_t>(x) +
+                           static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width)] =
                 static_cast<std::uint32_t>(r << 16 | g << 8 | b);
         }
     }

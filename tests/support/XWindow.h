@@ -9,7 +9,7 @@
 
 // A connection to an X display, closed with the object.
 class XConnection {
-public:
+  public:
     explicit XConnection(const std::string& name);
     XConnection(const XConnection&) = delete;
     XConnection& operator=(const XConnection&) = delete;
@@ -18,7 +18,7 @@ public:
     ::Display* Get() const { return display; }
     explicit operator bool() const { return display != nullptr; }
 
-private:
+  private:
     ::Display* display = nullptr;
 };
 
@@ -28,7 +28,8 @@ struct XPicture {
     int height = 0;
     std::vector<std::uint32_t> pixels;
     std::uint32_t At(int x, int y) const {
-        return pixels[static_cast<std::size_t>(x) + static_cast<std::size_t>(y) * static_cast<std::size_t>(width)];
+        return pixels[static_cast<std::size_t>(x) +
+                      static_cast<std::size_t>(y) * static_cast<std::size_t>(width)];
     }
 };
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +24,7 @@ bool XvfbServer::Start(std::string& error) {
         return false;
     }
     if (child == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);  // the server goes with its test
         // Xvfb writes the display number it chose to fd 3 once it accepts clients.
         dup2(ready[1], 3);
         const int devnull = open("/dev/null", O_RDWR);
@@ -30,8 +32,8 @@ bool XvfbServer::Start(std::string& error) {
         dup2(devnull, 1);
         dup2(devnull, 2);
         setpgid(0, 0);
-        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten",
-               "tcp", "-noreset", static_cast<char*>(nullptr));
+        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+               "-noreset", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(ready[1]);

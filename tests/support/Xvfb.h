@@ -7,7 +7,7 @@
 // A private virtual X server, started on a free display number and stopped with the
 // object, so that tests never share a screen with each other or with the user.
 class XvfbServer {
-public:
+  public:
     XvfbServer() = default;
     XvfbServer(const XvfbServer&) = delete;
     XvfbServer& operator=(const XvfbServer&) = delete;
@@ -19,7 +19,7 @@ public:
     // ":N", valid after a successful Start().
     const std::string& Display() const { return display; }
 
-private:
+  private:
     pid_t pid = -1;
     std::string display;
 };

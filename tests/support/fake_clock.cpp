@@ -10,7 +10,8 @@ FakeClock fakeClock;
 extern "C" {
 
 Uint64 SDL_GetPerformanceCounter(void) {
-    static const auto real = reinterpret_cast<Uint64 (*)()>(dlsym(RTLD_NEXT, "SDL_GetPerformanceCounter"));
+    static const auto real =
+        reinterpret_cast<Uint64 (*)()>(dlsym(RTLD_NEXT, "SDL_GetPerformanceCounter"));
     if (!fakeClock.active) return real();
     const std::uint64_t value = fakeClock.counter.at(fakeClock.next);
     if (fakeClock.next + 1 < fakeClock.counter.size()) ++fakeClock.next;
@@ -18,7 +19,8 @@ Uint64 SDL_GetPerformanceCounter(void) {
 }
 
 Uint64 SDL_GetPerformanceFrequency(void) {
-    static const auto real = reinterpret_cast<Uint64 (*)()>(dlsym(RTLD_NEXT, "SDL_GetPerformanceFrequency"));
+    static const auto real =
+        reinterpret_cast<Uint64 (*)()>(dlsym(RTLD_NEXT, "SDL_GetPerformanceFrequency"));
     if (!fakeClock.active) return real();
     ++fakeClock.frequencyReads;
     return fakeClock.frequency;

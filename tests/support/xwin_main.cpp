@@ -19,10 +19,12 @@
 namespace {
 
 void Put32(std::vector<unsigned char>& out, std::uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>(value >> shift));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<unsigned char>(value >> shift));
 }
 
-void Chunk(std::vector<unsigned char>& png, const char* type, const std::vector<unsigned char>& data) {
+void Chunk(std::vector<unsigned char>& png, const char* type,
+           const std::vector<unsigned char>& data) {
     Put32(png, static_cast<std::uint32_t>(data.size()));
     const std::size_t start = png.size();
     png.insert(png.end(), type, type + 4);
@@ -37,14 +39,15 @@ bool WritePng(const XPicture& picture, const char* path) {
         rows.push_back(0);  // no filter
         for (int x = 0; x < picture.width; ++x) {
             const std::uint32_t rgb = picture.At(x, y);
-            rows.insert(rows.end(), {static_cast<unsigned char>(rgb >> 16),
-                                     static_cast<unsigned char>(rgb >> 8),
-                                     static_cast<unsigned char>(rgb)});
+            rows.insert(rows.end(),
+                        {static_cast<unsigned char>(rgb >> 16),
+                         static_cast<unsigned char>(rgb >> 8), static_cast<unsigned char>(rgb)});
         }
     }
     uLongf packedSize = compressBound(static_cast<uLong>(rows.size()));
     std::vector<unsigned char> packed(packedSize);
-    if (compress2(packed.data(), &packedSize, rows.data(), static_cast<uLong>(rows.size()), 9) != Z_OK)
+    if (compress2(packed.data(), &packedSize, rows.data(), static_cast<uLong>(rows.size()), 9) !=
+        Z_OK)
         return false;
     packed.resize(packedSize);
 

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "CColor.h"
+
+// Span writers behind the drawing methods: rows of pixels written four at a time.
+namespace span {
+
+// Four pixels, written with one 16-byte store where the compiler has vector types.
+#if defined(__GNUC__)
+using Quad = std::uint32_t __attribute__((vector_size(16)));
+#else
+struct Quad {
+    std::uint32_t word[4];
+};
+#endif
+
+inline Quad Splat(CColor color) {
+    std::uint32_t word;
+    std::memcpy(&word, &color, sizeof word);
+    return Quad{word, word, word, word};
+}
+
+inline void Put4(CColor* dst, const Quad& quad) {
+    std::memcpy(static_cast<void*>(dst), &quad, sizeof quad);
+}
+
+// Writes `count` copies of the colour from `dst` upward, four pixels per store. A span
+// that is not a multiple of four is finished by stores that overlap the ones before, so
+// a span of 4 to 16 pixels takes two or four stores and no loop.
+inline void Fill(CColor* dst, std::ptrdiff_t count, CColor color, const Quad& quad) {
+    if (count < 4) {
+        for (std::ptrdiff_t i = 0; i < count; ++i) dst[i] = color;
+    } else if (count <= 8) {
+        Put4(dst, quad);
+        Put4(dst + count - 4, quad);
+    } else if (count <= 16) {
+        Put4(dst, quad);
+        Put4(dst + 4, quad);
+        Put4(dst + count - 8, quad);
+        Put4(dst + count - 4, quad);
+    } else {
+        std::ptrdiff_t i = 0;
+        for (; i + 16 <= count; i += 16) {
+            Put4(dst + i, quad);
+            Put4(dst + i + 4, quad);
+            Put4(dst + i + 8, quad);
+            Put4(dst + i + 12, quad);
+        }
+        for (; i + 4 <= count; i += 4) Put4(dst + i, quad);
+        if (i < count) Put4(dst + count - 4, quad);
+    }
+}
+
+inline void Fill(CColor* dst, std::ptrdiff_t count, CColor color) {
+    Fill(dst, count, color, Splat(color));
+}
+
+}  // namespace span
