@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -34,7 +36,6 @@ struct Fills {
     SDL_Surface* surface = nullptr;
     Uint32 surfaceGrey = 0;
     std::vector<SDL_Rect> rects;
-    std::vector<std::uint32_t> contiguous;  // as many pixels as the 900 cells, in one run
 
     Fills() {
         surface = SDL_CreateRGBSurfaceWithFormat(0, kWindowWidth, kWindowHeight, 32,
@@ -42,7 +43,6 @@ struct Fills {
         surfaceGrey = SDL_MapRGBA(surface->format, 70, 70, 70, 255);
         for (int y = 0; y < 30; ++y)
             for (int x = 0; x < 30; ++x) rects.push_back({x * 16, y * 16, 14, 14});
-        contiguous.resize(kCells * kCellPixels);
     }
     ~Fills() { SDL_FreeSurface(surface); }
 
@@ -56,11 +56,36 @@ struct Fills {
         benchmark::DoNotOptimize(surface->pixels);
         benchmark::ClobberMemory();
     }
+    // As many pixels as the 900 cells, in one run of 32-bit words, in a buffer allocated
+    // the way the screen's is (same size and alignment), so both meet the same kind of
+    // memory.
     void Contiguous() {
-        std::fill_n(contiguous.data(), contiguous.size(), palette[0].Word());
-        benchmark::DoNotOptimize(contiguous.data());
+        std::fill_n(words.get(), kCells * kCellPixels, palette[0].Word());
+        benchmark::DoNotOptimize(words.get());
         benchmark::ClobberMemory();
     }
+
+    // The same 176,400 pixels in the plainest order, row by row across the whole
+    // buffer, with std::fill_n: what writing exactly these pixels costs, whatever the
+    // order. Each 14-pixel run covers 56 of a cache line's 64 bytes, and the machine
+    // must read such a line before it can write part of it; a contiguous fill writes
+    // whole lines.
+    void PartialLines() {
+        const std::uint32_t grey = palette[0].Word();
+        for (int y = 0; y < kWindowHeight; ++y) {
+            if (y % 16 >= 14) continue;
+            std::uint32_t* const row = words.get() + y * kWindowWidth;
+            for (int x = 0; x < 30; ++x) std::fill_n(row + x * 16, 14, grey);
+        }
+        benchmark::DoNotOptimize(words.get());
+        benchmark::ClobberMemory();
+    }
+
+    struct AlignedDelete {
+        void operator()(std::uint32_t* p) const { ::operator delete[](p, std::align_val_t{64}); }
+    };
+    std::unique_ptr<std::uint32_t[], AlignedDelete> words{static_cast<std::uint32_t*>(
+        ::operator new[](std::size_t{kWindowWidth} * kWindowHeight * 4, std::align_val_t{64}))};
 };
 
 template <void (Fills::*Body)()>
@@ -79,22 +104,29 @@ void BM_SdlFillRect(benchmark::State& state) {
 void BM_ContiguousFill(benchmark::State& state) {
     BM_Fill<&Fills::Contiguous>(state);
 }
+void BM_SameSpansRowByRow(benchmark::State& state) {
+    BM_Fill<&Fills::PartialLines>(state);
+}
 
-// On a shared machine the speed drifts between one benchmark and the next, so the fill
+// On a shared machine the speed drifts between one benchmark and the next, so the
 // ratios are also taken pairwise: short blocks of the two bodies in turn, many times,
-// and the median of the block ratios.
+// and the median of the block ratios. Each block starts with one untimed run, so both
+// are measured with their memory as warm as in a run of their own.
 template <class A, class B>
 double PairedRatio(A&& a, B&& b, int blocks = 201, int runs = 20) {
     using Clock = std::chrono::steady_clock;
     std::vector<double> ratios;
     for (int k = 0; k < blocks; ++k) {
+        a();  // untimed: bring its memory back into the caches after the other one
         const auto t0 = Clock::now();
         for (int i = 0; i < runs; ++i) a();
         const auto t1 = Clock::now();
-        for (int i = 0; i < runs; ++i) b();
+        b();
         const auto t2 = Clock::now();
+        for (int i = 0; i < runs; ++i) b();
+        const auto t3 = Clock::now();
         ratios.push_back(std::chrono::duration<double>(t1 - t0).count() /
-                         std::chrono::duration<double>(t2 - t1).count());
+                         std::chrono::duration<double>(t3 - t2).count());
     }
     std::nth_element(ratios.begin(), ratios.begin() + blocks / 2, ratios.end());
     return ratios[blocks / 2];
@@ -221,6 +253,7 @@ void Ratio(const RatioReporter& r, const char* what, const char* a, const char* 
 BENCHMARK(BM_BoardFills)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SdlFillRect)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ContiguousFill)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SameSpansRowByRow)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_DrawLine)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_DrawRect)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Frame)->Repetitions(9)->ReportAggregatesOnly(true)->MinTime(0.5);
@@ -251,6 +284,8 @@ int main(int argc, char** argv) {
           "BM_SdlFillRect", 0.35);
     Ratio(reporter, "board fills / one contiguous fill of as many pixels", "BM_BoardFills",
           "BM_ContiguousFill", 1.25);
+    Ratio(reporter, "board fills / the same spans row by row (std::fill_n)", "BM_BoardFills",
+          "BM_SameSpansRowByRow", 0);
     Ratio(reporter, "whole frame / the same frame in plain SDL code", "BM_Frame",
           "BM_PlainSdlFrame", 1.05);
     Ratio(reporter, "whole frame / upload, copy and present alone", "BM_Frame", "BM_UploadOnly", 0);
@@ -261,6 +296,8 @@ int main(int argc, char** argv) {
                PairedRatio([&] { fills.Board(); }, [&] { fills.Sdl(); }), 0.35);
     PrintRatio("board fills / one contiguous fill of as many pixels",
                PairedRatio([&] { fills.Board(); }, [&] { fills.Contiguous(); }), 1.25);
+    PrintRatio("board fills / the same spans row by row (std::fill_n)",
+               PairedRatio([&] { fills.Board(); }, [&] { fills.PartialLines(); }), 0);
     const auto frame = [] {
         DrawBoard(screen, palette);
         screen.Present();
