@@ -134,18 +134,29 @@ bool OnOutline(int x, int y, int x0, int y0, int x1, int y1) {
     return onRows || onSides;
 }
 
-TEST_F(DrawingTest, EveryLineInAGridMatchesTheClosedForm) {
+// Calls check(x0, y0, x1, y1) for every ordered pair of points of a 9 x 7 grid, so
+// both directions, the degenerate pairs and x0 > x1, y0 > y1 are all among them. The
+// check returns false to stop at the first failure.
+template <class Check>
+void ForEveryPairInAGrid(Check&& check) {
     constexpr int kGridW = 9;
     constexpr int kGridH = 7;
-    for (int a = 0; a < kGridW * kGridH; ++a) {
-        for (int b = 0; b < kGridW * kGridH; ++b) {
-            const int x0 = a % kGridW, y0 = a / kGridW, x1 = b % kGridW, y1 = b / kGridW;
-            SCOPED_TRACE(Call(x0, y0, x1, y1));
-            const Pixels expected = LinePixels(x0, y0, x1, y1);
-            Draw(Figure::Line, x0, y0, x1, y1);
-            ASSERT_TRUE(InkedExactly([&](int x, int y) { return expected.count({x, y}) != 0; }));
-        }
-    }
+    for (int a = 0; a < kGridW * kGridH; ++a)
+        for (int b = 0; b < kGridW * kGridH; ++b)
+            if (!check(a % kGridW, a / kGridW, b % kGridW, b / kGridW)) return;
+}
+
+TEST_F(DrawingTest, EveryLineInAGridMatchesTheClosedForm) {
+    ForEveryPairInAGrid([&](int x0, int y0, int x1, int y1) {
+        SCOPED_TRACE(Call(x0, y0, x1, y1));
+        const Pixels expected = LinePixels(x0, y0, x1, y1);
+        Draw(Figure::Line, x0, y0, x1, y1);
+        const testing::AssertionResult ok = InkedExactly([&](int x, int y) {
+            return expected.count({x, y}) != 0;
+        });
+        EXPECT_TRUE(ok);
+        return static_cast<bool>(ok);
+    });
 }
 
 TEST_F(DrawingTest, LongLinesFromTheCentreToEveryEdgePixel) {
@@ -166,17 +177,14 @@ TEST_F(DrawingTest, LongLinesFromTheCentreToEveryEdgePixel) {
 }
 
 TEST_F(DrawingTest, EveryOutlineInAGridFollowsItsTwoSteps) {
-    constexpr int kGridW = 9;
-    constexpr int kGridH = 7;
-    for (int a = 0; a < kGridW * kGridH; ++a) {
-        for (int b = 0; b < kGridW * kGridH; ++b) {
-            const int x0 = a % kGridW, y0 = a / kGridW, x1 = b % kGridW, y1 = b / kGridW;
-            SCOPED_TRACE(Call(x0, y0, x1, y1));
-            Draw(Figure::Outline, x0, y0, x1, y1);
-            ASSERT_TRUE(
-                InkedExactly([&](int x, int y) { return OnOutline(x, y, x0, y0, x1, y1); }));
-        }
-    }
+    ForEveryPairInAGrid([&](int x0, int y0, int x1, int y1) {
+        SCOPED_TRACE(Call(x0, y0, x1, y1));
+        Draw(Figure::Outline, x0, y0, x1, y1);
+        const testing::AssertionResult ok =
+            InkedExactly([&](int x, int y) { return OnOutline(x, y, x0, y0, x1, y1); });
+        EXPECT_TRUE(ok);
+        return static_cast<bool>(ok);
+    });
 }
 
 TEST_F(DrawingTest, OutlineAlongTheBufferEdges) {
