@@ -32,9 +32,9 @@ class WindowTest : public testing::Test {
     void Launch(const std::vector<std::string>& argv = {KELVARINE_BIN}) {
         ASSERT_TRUE(x) << "no X display";
         ASSERT_TRUE(program.Start(argv));
-        window = WaitForWindow(x.Get(), "Kelvarine", 20s);
+        const bool board = WaitForBoard();
         ASSERT_NE(window, 0u) << "no window titled Kelvarine appeared";
-        ASSERT_TRUE(WaitForBoard()) << LastCapture();
+        ASSERT_TRUE(board) << LastCapture();
     }
 
     static std::uint32_t Expected(int px, int py) {
@@ -49,11 +49,19 @@ class WindowTest : public testing::Test {
             480, 480, [&](int px, int py) { return picture.At(px, py); }, Expected);
     }
 
-    // The first frame takes a moment to reach the screen.
+    // The first frame takes a moment to reach the screen, and the first window to be
+    // shown may not be the last: when SDL's renderer needs a window of another visual it
+    // destroys the one it has and makes a new one with the same title. So the window is
+    // looked up afresh until one shows the board; from then on it stays.
     bool WaitForBoard() {
         const auto deadline = Clock::now() + 20s;
         while (Clock::now() < deadline) {
-            if (ShowsBoard(Capture(x.Get(), window))) return true;
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (const Window found = WaitForWindow(x.Get(), "Kelvarine", left); found != 0) {
+                window = found;
+                if (ShowsBoard(Capture(x.Get(), window))) return true;
+            }
             std::this_thread::sleep_for(20ms);
         }
         return false;
