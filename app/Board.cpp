@@ -1,5 +1,6 @@
 #include "Board.h"
 
+#include "CInput.h"
 #include "CScreen.h"
 
 std::int32_t board[kBoardCells][kBoardCells];
@@ -22,4 +23,11 @@ void DrawBoard(CScreen& target, const CPalette& palette) {
                             palette[static_cast<std::size_t>(board[x][y])]);
         }
     }
+}
+
+void RunFrame(const CPalette& palette) {
+    DrawBoard(screen, palette);
+    screen.Present();
+    input.Delay(1);
+    input.Poll();
 }

@@ -25,3 +25,6 @@ CPalette MakePalette();
 void ResetBoard();
 // Fills each cell's square [16x, 16x + 14) x [16y, 16y + 14) in its state's colour.
 void DrawBoard(CScreen& target, const CPalette& palette);
+// One pass of the frame loop: draws the board into `screen`, presents it, waits 1 ms
+// and takes at most one event into `input`.
+void RunFrame(const CPalette& palette);

@@ -11,12 +11,7 @@ int main(int /*argc*/, char* /*argv*/[]) {
     const CPalette palette = MakePalette();
     ResetBoard();
 
-    while (!input.QuitRequested()) {
-        DrawBoard(screen, palette);
-        screen.Present();
-        input.Delay(1);
-        input.Poll();
-    }
+    while (!input.QuitRequested()) RunFrame(palette);
 
     screen.Close();
     return 0;

@@ -188,11 +188,14 @@ void BM_DrawRect(benchmark::State& state) {
 
 // --- Whole frames on the virtual display ----------------------------------------------
 
+// The frame loop's drawing and showing, without its 1 ms delay and event poll.
+void DrawAndPresent() {
+    DrawBoard(screen, palette);
+    screen.Present();
+}
+
 void BM_Frame(benchmark::State& state) {
-    for (auto _ : state) {
-        DrawBoard(screen, palette);
-        screen.Present();
-    }
+    for (auto _ : state) DrawAndPresent();
 }
 
 // The same frame in plain code straight on SDL: its own buffer, plain loops, and the
@@ -263,13 +266,7 @@ BENCHMARK(BM_UploadOnly)->Repetitions(9)->ReportAggregatesOnly(true)->MinTime(0.
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     XvfbServer display;
-    std::string error;
-    if (!display.Start(error)) {
-        std::fprintf(stderr, "cannot start a virtual display: %s\n", error.c_str());
-        return 1;
-    }
-    setenv("DISPLAY", display.Display().c_str(), 1);
-    unsetenv("WAYLAND_DISPLAY");
+    if (!display.StartAsProcessDisplay()) return 1;
 
     screen.Init(kWindowTitle, kWindowWidth, kWindowHeight);
     screen.CreateBuffer();
@@ -298,15 +295,11 @@ int main(int argc, char** argv) {
                PairedRatio([&] { fills.Board(); }, [&] { fills.Contiguous(); }), 1.25);
     PrintRatio("board fills / the same spans row by row (std::fill_n)",
                PairedRatio([&] { fills.Board(); }, [&] { fills.PartialLines(); }), 0);
-    const auto frame = [] {
-        DrawBoard(screen, palette);
-        screen.Present();
-    };
     std::vector<std::uint32_t> plain(static_cast<std::size_t>(kWindowWidth) * kWindowHeight,
                                      0xFF000000u);
     PrintRatio("whole frame / the same frame in plain SDL code",
                PairedRatio(
-                   frame, [&] { PlainSdlFrame(plain); }, 41, 10),
+                   DrawAndPresent, [&] { PlainSdlFrame(plain); }, 41, 10),
                1.05);
     benchmark::Shutdown();
     screen.Close();

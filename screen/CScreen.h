@@ -64,13 +64,7 @@ inline void CScreen::FillRect(int x0, int y0, int x1, int y1, CColor color) {
     // The width class is chosen once for all rows; a board cell (14 pixels) takes four
     // overlapping stores per row.
     if (count >= 8 && count <= 16) {
-        for (int i = 0; i < rows; ++i) {
-            CColor* const row = first + i * stride;
-            span::Put4(row, quad);
-            span::Put4(row + 4, quad);
-            span::Put4(row + count - 8, quad);
-            span::Put4(row + count - 4, quad);
-        }
+        for (int i = 0; i < rows; ++i) span::Fill8To16(first + i * stride, count, quad);
     } else {
         for (int i = 0; i < rows; ++i) span::Fill(first + i * stride, count, color, quad);
     }

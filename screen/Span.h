@@ -28,6 +28,15 @@ inline void Put4(CColor* dst, const Quad& quad) {
     std::memcpy(static_cast<void*>(dst), &quad, sizeof quad);
 }
 
+// Writes 8 to 16 pixels from `dst` with four stores, the last two overlapping the first
+// two unless `count` is 16.
+inline void Fill8To16(CColor* dst, std::ptrdiff_t count, const Quad& quad) {
+    Put4(dst, quad);
+    Put4(dst + 4, quad);
+    Put4(dst + count - 8, quad);
+    Put4(dst + count - 4, quad);
+}
+
 // Writes `count` copies of the colour from `dst` upward, four pixels per store. A span
 // that is not a multiple of four is finished by stores that overlap the ones before, so
 // a span of 4 to 16 pixels takes two or four stores and no loop.
@@ -38,10 +47,7 @@ inline void Fill(CColor* dst, std::ptrdiff_t count, CColor color, const Quad& qu
         Put4(dst, quad);
         Put4(dst + count - 4, quad);
     } else if (count <= 16) {
-        Put4(dst, quad);
-        Put4(dst + 4, quad);
-        Put4(dst + count - 8, quad);
-        Put4(dst + count - 4, quad);
+        Fill8To16(dst, count, quad);
     } else {
         std::ptrdiff_t i = 0;
         for (; i + 16 <= count; i += 16) {

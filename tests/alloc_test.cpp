@@ -10,7 +10,6 @@
 #include <new>
 
 #include "Board.h"
-#include "CInput.h"
 #include "CScreen.h"
 
 namespace {
@@ -102,23 +101,16 @@ Counts Count(Body&& body) {
     return {allocations.load(), releases.load()};
 }
 
-void Frame(const CPalette& palette) {
-    DrawBoard(screen, palette);
-    screen.Present();
-    input.Delay(1);
-    input.Poll();
-}
-
 TEST(Allocations, NoneInTheFramePathAfterTheFirstFrame) {
     screen.Init(kWindowTitle, kWindowWidth, kWindowHeight);
     screen.CreateBuffer();
     screen.Clear(CColor(0, 0, 0, 255));
     const CPalette palette = MakePalette();
     ResetBoard();
-    Frame(palette);
+    RunFrame(palette);
 
     const Counts frames = Count([&] {
-        for (int i = 0; i < 300; ++i) Frame(palette);
+        for (int i = 0; i < 300; ++i) RunFrame(palette);
     });
     EXPECT_EQ(frames.allocations, 0) << "heap allocations in 300 frames";
     EXPECT_EQ(frames.releases, 0);

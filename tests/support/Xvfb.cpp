@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -55,6 +56,18 @@ bool XvfbServer::Start(std::string& error) {
     }
     number.erase(number.find('\n'));
     display = ":" + number;
+    return true;
+}
+
+bool XvfbServer::StartAsProcessDisplay() {
+    std::string error;
+    if (!Start(error)) {
+        std::fprintf(stderr, "cannot start a virtual display: %s\n", error.c_str());
+        return false;
+    }
+    setenv("DISPLAY", display.c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
     return true;
 }
 

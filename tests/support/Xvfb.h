@@ -15,6 +15,10 @@ class XvfbServer {
 
     // Starts Xvfb with one 24-bit screen; false (with `error` set) when it did not come up.
     bool Start(std::string& error);
+    // Starts it and makes it this process's display: DISPLAY names it, and
+    // WAYLAND_DISPLAY and SDL_VIDEODRIVER are cleared so that SDL opens its windows
+    // there. False, with the reason on standard error, when it did not come up.
+    bool StartAsProcessDisplay();
     void Stop();
     // ":N", valid after a successful Start().
     const std::string& Display() const { return display; }
