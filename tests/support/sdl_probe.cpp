@@ -1,0 +1,88 @@
+// Test-only observer that sits beneath the program, between it and the real SDL, and
+// reports what the program asked of SDL. Preloaded into the real binary; every call
+// passes straight through to SDL.
+//
+//   KELVARINE_PROBE_LOG     when the process ends, this file gets one "name value" line
+//                           per count: presents, uploads, delays, delays_of_1ms
+//   KELVARINE_PROBE_UPLOAD  the pixels of the first SDL_UpdateTexture, row by row as
+//                           32-bit words in memory order (width x height, no padding)
+#include <SDL.h>
+#include <dlfcn.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+std::atomic<long> presents{0};
+std::atomic<long> uploads{0};
+std::atomic<long> delays{0};
+std::atomic<long> delaysOf1ms{0};
+
+template <class Function>
+Function Next(const char* name) {
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+void WriteCounts() {
+    const char* path = std::getenv("KELVARINE_PROBE_LOG");
+    if (path == nullptr) return;
+    if (std::FILE* log = std::fopen(path, "w")) {
+        std::fprintf(log, "presents %ld\nuploads %ld\ndelays %ld\ndelays_of_1ms %ld\n",
+                     presents.load(), uploads.load(), delays.load(), delaysOf1ms.load());
+        std::fclose(log);
+    }
+}
+
+// Counts are written however the process ends through exit() or main's return.
+struct Reporter {
+    ~Reporter() { WriteCounts(); }
+} reporter;
+
+void SaveUpload(SDL_Texture* texture, const SDL_Rect* rect, const void* pixels, int pitch) {
+    const char* path = std::getenv("KELVARINE_PROBE_UPLOAD");
+    if (path == nullptr || pixels == nullptr) return;
+    int width = 0;
+    int height = 0;
+    if (rect != nullptr) {
+        width = rect->w;
+        height = rect->h;
+    } else if (SDL_QueryTexture(texture, nullptr, nullptr, &width, &height) != 0) {
+        return;
+    }
+    std::FILE* file = std::fopen(path, "wb");
+    if (file == nullptr) return;
+    const auto* row = static_cast<const unsigned char*>(pixels);
+    for (int y = 0; y < height; ++y, row += pitch)
+        std::fwrite(row, 4, static_cast<std::size_t>(width), file);
+    std::fclose(file);
+}
+
+}  // namespace
+
+#define KELVARINE_REAL(name) static const auto real = Next<decltype(&name)>(#name)
+
+extern "C" {
+
+void SDL_RenderPresent(SDL_Renderer* renderer) {
+    KELVARINE_REAL(SDL_RenderPresent);
+    ++presents;
+    real(renderer);
+}
+
+int SDL_UpdateTexture(SDL_Texture* texture, const SDL_Rect* rect, const void* pixels, int pitch) {
+    KELVARINE_REAL(SDL_UpdateTexture);
+    if (uploads++ == 0) SaveUpload(texture, rect, pixels, pitch);
+    return real(texture, rect, pixels, pitch);
+}
+
+void SDL_Delay(Uint32 ms) {
+    KELVARINE_REAL(SDL_Delay);
+    ++delays;
+    if (ms == 1) ++delaysOf1ms;
+    real(ms);
+}
+
+}  // extern "C"
