@@ -49,3 +49,63 @@ stop_xvfb() {
     [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
     XVFB_PID=
 }
+
+# Where builds of SDL2 for other targets are kept between runs: outside the clone, so
+# that a fresh clone or a rerun does not build them again. KELVARINE_CACHE overrides it.
+KELVARINE_CACHE=${KELVARINE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/kelvarine}
+
+# as_root CMD...: runs CMD as root, with sudo only when not root already.
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+# add_deb_src: makes apt's source packages reachable by mirroring every binary package
+# entry of the machine's own apt sources as a deb-src entry (nothing is added when one is
+# there already).
+add_deb_src() {
+    if apt-get indextargets --format '$(CREATED_BY)' 2>/dev/null | grep -q '^Sources$'; then
+        return 0
+    fi
+    local list=/etc/apt/sources.list.d/kelvarine-deb-src
+    local f
+    for f in /etc/apt/sources.list.d/*.sources; do
+        [ -f "$f" ] || continue
+        # deb822: every stanza whose types include deb, with deb-src instead.
+        awk 'BEGIN { RS = ""; ORS = "\n\n" }
+             /(^|\n)Types:[^\n]*[[:space:]]deb([[:space:]]|\n|$)/ {
+                 sub(/(^|\n)Types:[^\n]*/, "\nTypes: deb-src"); sub(/^\n/, ""); print }' "$f"
+    done | as_root tee "$list.sources" >/dev/null
+    [ -s "$list.sources" ] || as_root rm -f "$list.sources"
+    cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
+        sed -n 's/^deb \(.*\)$/deb-src \1/p' | as_root tee "$list.list" >/dev/null
+    [ -s "$list.list" ] || as_root rm -f "$list.list"
+    as_root apt-get update -qq >/dev/null
+}
+
+# sdl_source: the directory of Debian's own source of the installed libsdl2-dev, fetched
+# with apt-get source into the cache on first use. Prints the directory.
+sdl_source() {
+    local version
+    version=$(dpkg-query -W -f='${Version}' libsdl2-dev 2>/dev/null) || {
+        echo "sdl_source: libsdl2-dev is not installed" >&2
+        return 1
+    }
+    local dir="$KELVARINE_CACHE/src/libsdl2-$version"
+    if [ ! -f "$dir/CMakeLists.txt" ]; then
+        need_packages dpkg-dev >&2
+        add_deb_src >&2
+        local work
+        work=$(mktemp -d)
+        echo "Fetching Debian's source of SDL2 $version into $KELVARINE_CACHE/src" >&2
+        (cd "$work" && apt-get source -qq "libsdl2=$version" >/dev/null 2>&1) || {
+            echo "sdl_source: apt-get source libsdl2=$version failed" >&2
+            rm -rf "$work"
+            return 1
+        }
+        mkdir -p "$KELVARINE_CACHE/src"
+        rm -rf "$dir"
+        mv "$work"/libsdl2-*/ "$dir"
+        rm -rf "$work"
+    fi
+    echo "$dir"
+}
