@@ -68,6 +68,9 @@ TEST(Xvfb, StartsWithStandardDescriptorsClosed) {
 TEST(Xvfb, DisplayTestRunsWithStandardInputClosed) {
     const ChildResult run = RunInChild([] {
         LikeAFreshProgram({0});
+        // The environment CTest gives display tests (empty, or a sanitizer option).
+        static char environment[] = KELVARINE_DISPLAY_TEST_ENVIRONMENT;
+        if (environment[0] != '\0') putenv(environment);
         execl(KELVARINE_DISPLAY_TEST, KELVARINE_DISPLAY_TEST, "--gtest_filter=CanvasClose.*",
               static_cast<char*>(nullptr));
         std::perror("exec");
