@@ -14,6 +14,12 @@ inline constexpr int kBoardCells = 30;  // per side
 inline constexpr int kCellPitch = 16;   // pixels from one cell to the next
 inline constexpr int kCellSize = 14;    // drawn square; the other 2 pixels stay background
 
+// The drawing methods do not clip, so the board must lie inside the window.
+static_assert(kCellSize <= kCellPitch, "cells must not overlap");
+static_assert((kBoardCells - 1) * kCellPitch + kCellSize <= kWindowWidth &&
+                  (kBoardCells - 1) * kCellPitch + kCellSize <= kWindowHeight,
+              "the last cell must end inside the window");
+
 // Cell states, board[x][y] with x the column. Each state is 0, 1 or 2: a palette index.
 extern std::int32_t board[kBoardCells][kBoardCells];
 

@@ -10,9 +10,12 @@ struct CColor {
     std::uint8_t r = 0;
     std::uint8_t a = 255;
 
-    // From channels; CColor() is opaque black (0xFF000000).
-    constexpr CColor(std::uint8_t red = 0, std::uint8_t green = 0, std::uint8_t blue = 0,
-                     std::uint8_t alpha = 255)
+    // Opaque black, the word 0xFF000000.
+    constexpr CColor() = default;
+    // From channels, alpha opaque unless given. Explicit, so that a packed word or any
+    // other number never turns into a colour by its low byte.
+    explicit constexpr CColor(std::uint8_t red, std::uint8_t green = 0, std::uint8_t blue = 0,
+                              std::uint8_t alpha = 255)
         : b(blue), g(green), r(red), a(alpha) {}
     // From a packed 0xAARRGGBB word, unchanged.
     explicit constexpr CColor(std::uint32_t word)

@@ -21,7 +21,7 @@ need_packages() {
 BUILD_PACKAGES=(g++ make cmake pkg-config libsdl2-dev)
 # What showing it on a virtual display needs: the X server, Mesa's software GL driver
 # (the accelerated renderer runs on it there), and what kelvarine-xwin links.
-DISPLAY_PACKAGES=(xvfb libgl1-mesa-dri libglx-mesa0 libx11-dev zlib1g-dev)
+DISPLAY_PACKAGES=(xvfb libgl1-mesa-dri libglx-mesa0 libx11-dev libpng-dev)
 
 # start_xvfb: starts a virtual X server on a free display, exports DISPLAY and sets
 # XVFB_PID. Stop it with stop_xvfb.

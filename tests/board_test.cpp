@@ -1,13 +1,21 @@
 #include "Board.h"
 
 #include <gtest/gtest.h>
+// After gtest: Xlib's macros (None, Bool) would break its headers.
+#include <SDL.h>
+#include <SDL_syswm.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
+#include <thread>
 #include <utility>
 
+#include "CInput.h"
 #include "CScreen.h"
 #include "Picture.h"
+#include "XWindow.h"
 
 namespace {
 
@@ -15,7 +23,30 @@ constexpr std::uint32_t kGrey = 0xFF464646u;
 constexpr std::uint32_t kRed = 0xFFDC0000u;
 constexpr std::uint32_t kGreen = 0xFF009600u;
 
-// The program's own start-up on the global screen, then frames as the loop draws them.
+using Colours = std::map<std::pair<int, int>, std::uint32_t>;
+
+// The board as this process found it before main, before any test or fixture ran.
+bool AllZero() {
+    for (int x = 0; x < kBoardCells; ++x)
+        for (int y = 0; y < kBoardCells; ++y)
+            if (board[x][y] != 0) return false;
+    return true;
+}
+const bool kBoardZeroBeforeMain = AllZero();
+
+TEST(BoardStart, EveryCellIsZeroBeforeMain) {
+    EXPECT_TRUE(kBoardZeroBeforeMain);
+}
+
+TEST(BoardStart, ResetSetsEveryCellToZero) {
+    for (int x = 0; x < kBoardCells; ++x)
+        for (int y = 0; y < kBoardCells; ++y) board[x][y] = 1 + (x + y) % 2;
+    ResetBoard();
+    for (int x = 0; x < kBoardCells; ++x)
+        for (int y = 0; y < kBoardCells; ++y) ASSERT_EQ(board[x][y], 0) << x << ", " << y;
+}
+
+// The program's own start-up on the global screen, then frames as the loop runs them.
 class BoardTest : public testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -27,52 +58,91 @@ class BoardTest : public testing::Test {
     static void TearDownTestSuite() { screen.Close(); }
     void TearDown() override { ResetBoard(); }
 
-    static void Frame() {
-        DrawBoard(screen, MakePalette());
-        screen.Present();
+    const CPalette palette = MakePalette();
+
+    // The board picture with `coloured` cells in their colour and every other cell grey.
+    static std::uint32_t Expected(int x, int y, const Colours& coloured) {
+        return BoardPixel(x, y, [&](int cx, int cy) {
+            const auto found = coloured.find({cx, cy});
+            return found == coloured.end() ? kGrey : found->second;
+        });
     }
 
-    static testing::AssertionResult BufferShowsBoard(
-        const std::map<std::pair<int, int>, std::uint32_t>& coloured = {}) {
+    static testing::AssertionResult BufferShows(const Colours& coloured = {}) {
         return EveryPixel(
             480, 480, [](int x, int y) { return screen.GetPixel(x, y).Word(); },
-            [&](int x, int y) {
-                return BoardPixel(x, y, [&](int cx, int cy) {
-                    const auto found = coloured.find({cx, cy});
-                    return found == coloured.end() ? kGrey : found->second;
-                });
-            });
+            [&](int x, int y) { return Expected(x, y, coloured); });
+    }
+
+    // Whether the window comes to show the board with `coloured` cells without another
+    // frame: what the last frame presented. (A capture has no alpha.)
+    static testing::AssertionResult WindowShows(const Colours& coloured = {}) {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (SDL_GetWindowWMInfo(screen.window, &info) != SDL_TRUE ||
+            info.subsystem != SDL_SYSWM_X11)
+            return testing::AssertionFailure() << "not an X11 window: " << SDL_GetError();
+        XConnection x(std::getenv("DISPLAY"));
+        if (!x) return testing::AssertionFailure() << "no X display";
+        testing::AssertionResult same = testing::AssertionFailure() << "no capture";
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < deadline) {
+            const XPicture shown = Capture(x.Get(), info.info.x11.window);
+            if (shown.width == 480 && shown.height == 480) {
+                same = EveryPixel(
+                    480, 480, [&](int px, int py) { return shown.At(px, py); },
+                    [&](int px, int py) { return Expected(px, py, coloured) & 0xFFFFFFu; });
+                if (same) break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return same;
     }
 };
 
-TEST_F(BoardTest, StartsAllZero) {
-    for (int x = 0; x < 30; ++x)
-        for (int y = 0; y < 30; ++y) ASSERT_EQ(board[x][y], 0) << x << ", " << y;
-}
-
 TEST_F(BoardTest, OneFrameIsGreyCellsOnBlack) {
-    Frame();
-    EXPECT_TRUE(BufferShowsBoard());
+    RunFrame(palette);
+    EXPECT_TRUE(BufferShows());
+    EXPECT_TRUE(WindowShows());
 }
 
 TEST_F(BoardTest, ChangedCellsShowInTheNextFrame) {
-    Frame();
+    RunFrame(palette);
     // Corners and an inner cell, so that a swapped board[x][y] index shows.
     board[0][0] = 1;
     board[29][0] = 2;
     board[0][29] = 1;
     board[29][29] = 2;
     board[3][7] = 2;
-    Frame();
-    EXPECT_TRUE(BufferShowsBoard({{{0, 0}, kRed},
-                                  {{29, 0}, kGreen},
-                                  {{0, 29}, kRed},
-                                  {{29, 29}, kGreen},
-                                  {{3, 7}, kGreen}}));
+    const Colours changed = {
+        {{0, 0}, kRed}, {{29, 0}, kGreen}, {{0, 29}, kRed}, {{29, 29}, kGreen}, {{3, 7}, kGreen}};
+    RunFrame(palette);
+    EXPECT_TRUE(BufferShows(changed));
+    EXPECT_TRUE(WindowShows(changed)) << "the frame presented before it drew";
     // And back: nothing of the earlier frame is left behind.
     ResetBoard();
-    Frame();
-    EXPECT_TRUE(BufferShowsBoard());
+    RunFrame(palette);
+    EXPECT_TRUE(BufferShows());
+    EXPECT_TRUE(WindowShows());
+}
+
+TEST_F(BoardTest, AFrameTakesAtMostOneEvent) {
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.x = 12;
+    motion.motion.y = 34;
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    ASSERT_EQ(SDL_PushEvent(&motion), 1) << SDL_GetError();
+    ASSERT_EQ(SDL_PushEvent(&quit), 1) << SDL_GetError();
+    RunFrame(palette);
+    EXPECT_EQ(input.mouseX, 12);
+    EXPECT_EQ(input.mouseY, 34);
+    EXPECT_FALSE(input.QuitRequested()) << "a second event was taken in the same frame";
+    RunFrame(palette);
+    EXPECT_TRUE(input.QuitRequested());
+    input.quit = false;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -93,7 +94,7 @@ TEST_F(CanvasTest, PresentShowsTheBufferInTheWindow) {
     SDL_VERSION(&info.version);
     ASSERT_EQ(SDL_GetWindowWMInfo(canvas.window, &info), SDL_TRUE) << SDL_GetError();
     ASSERT_EQ(info.subsystem, SDL_SYSWM_X11);
-    XConnection x(std::string(getenv("DISPLAY")));
+    XConnection x(std::getenv("DISPLAY"));
     ASSERT_TRUE(x);
     XPicture shown;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -168,6 +169,18 @@ TEST_F(CanvasTest, SetPixelAndGetPixel) {
     }));
     EXPECT_EQ(At(17, 11), kInk);
     EXPECT_EQ(canvas.pixels[canvas.Index(17, 11)].Word(), kInk);
+}
+
+TEST(CanvasClose, ShutsSdlDown) {
+    for (const bool withBuffer : {true, false}) {
+        SCOPED_TRACE(withBuffer ? "with a buffer" : "without a buffer");
+        CScreen closing;
+        closing.Init("Kelvarine canvas test", 32, 20);
+        if (withBuffer) closing.CreateBuffer();
+        ASSERT_NE(SDL_WasInit(0), 0u);
+        closing.Close();
+        EXPECT_EQ(SDL_WasInit(0), 0u) << "SDL still runs after Close";
+    }
 }
 
 TEST(CanvasIndex, IsXPlusYTimesWidth) {

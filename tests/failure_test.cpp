@@ -10,17 +10,11 @@
 #include "CScreen.h"
 #include "Child.h"
 #include "Fault.h"
+#include "Preload.h"
 
 namespace {
 
 using std::chrono::seconds;
-
-// The preloaded injector is not the first library of a sanitized program; tell ASan so.
-std::string AsanOptions() {
-    const char* existing = std::getenv("ASAN_OPTIONS");
-    return std::string("ASAN_OPTIONS=") + (existing ? std::string(existing) + ":" : "") +
-           "verify_asan_link_order=0";
-}
 
 ChildResult RunProgram(const std::vector<std::string>& env) {
     ChildProcess program;
@@ -56,16 +50,23 @@ void ExpectFailureLine(const ChildResult& run, const std::string& method, const 
     EXPECT_EQ(run.code, 1) << run.Describe();
 }
 
-TEST(Failure, InitWithAnUnknownVideoDriver) {
-    const char* driver = "kelvarine-no-such-driver";
-    const ChildResult run = RunProgram({std::string("SDL_VIDEODRIVER=") + driver});
-    ExpectFailureLine(run, "CSDL::Init", SdlTextWith(driver, false));
-}
-
-TEST(Failure, CreateRendererWithoutAcceleration) {
-    // SDL's dummy video driver has windows but no accelerated renderer.
-    const ChildResult run = RunProgram({"SDL_VIDEODRIVER=dummy"});
-    ExpectFailureLine(run, "CSDL::CreateRenderer", SdlTextWith("dummy", true));
+// Failures the real SDL produces by itself with the video driver it is given.
+TEST(Failure, FailedBySdlItself) {
+    const struct {
+        const char* name;
+        const char* driver;
+        const char* method;
+        bool createRenderer;  // SDL starts and fails only at the renderer
+    } cases[] = {
+        {"an unknown video driver", "kelvarine-no-such-driver", "CSDL::Init", false},
+        {"the dummy driver has windows but no accelerated renderer", "dummy",
+         "CSDL::CreateRenderer", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ChildResult run = RunProgram({std::string("SDL_VIDEODRIVER=") + c.driver});
+        ExpectFailureLine(run, c.method, SdlTextWith(c.driver, c.createRenderer));
+    }
 }
 
 // Failures the real SDL is made to produce by the injector beneath the binary.
@@ -82,9 +83,10 @@ TEST(Failure, InjectedIntoTheProgram) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.function);
         FaultLog log;
-        const ChildResult run = RunProgram(
-            {std::string("LD_PRELOAD=") + KELVARINE_FAULT_LIB, AsanOptions(),
-             std::string("KELVARINE_FAULT=") + c.function, "KELVARINE_FAULT_LOG=" + log.Path()});
+        std::vector<std::string> env = PreloadEnvironment(KELVARINE_FAULT_LIB);
+        env.push_back(std::string("KELVARINE_FAULT=") + c.function);
+        env.push_back("KELVARINE_FAULT_LOG=" + log.Path());
+        const ChildResult run = RunProgram(env);
         ExpectFailureLine(run, c.method, log.Text());
     }
 }

@@ -4,12 +4,14 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Child.h"
 #include "Picture.h"
+#include "Preload.h"
 #include "XWindow.h"
 
 namespace {
@@ -29,9 +31,10 @@ class WindowTest : public testing::Test {
     XConnection x{std::getenv("DISPLAY")};
     Window window = 0;
 
-    void Launch(const std::vector<std::string>& argv = {KELVARINE_BIN}) {
+    void Launch(const std::vector<std::string>& argv = {KELVARINE_BIN},
+                const std::vector<std::string>& env = {}) {
         ASSERT_TRUE(x) << "no X display";
-        ASSERT_TRUE(program.Start(argv));
+        ASSERT_TRUE(program.Start(argv, env));
         const bool board = WaitForBoard();
         ASSERT_NE(window, 0u) << "no window titled Kelvarine appeared";
         ASSERT_TRUE(board) << LastCapture();
@@ -136,6 +139,30 @@ TEST_F(WindowTest, TerminationSignalsEndLikeAClose) {
         EXPECT_EQ(run.code, 0) << run.Describe();
         EXPECT_EQ(run.out, "");
     }
+}
+
+// What the program asked of SDL, seen by the probe beneath the real binary: every frame
+// uploads, presents and then sleeps 1 ms, and the first upload is already the whole
+// board on opaque black, so the board is drawn before it is presented and the gaps were
+// cleared to black with full alpha (a capture of the window cannot see alpha).
+TEST_F(WindowTest, EveryFrameAsSdlSeesIt) {
+    const ProbeReport probe;
+    Launch({KELVARINE_BIN}, probe.Environment());
+    RequestClose(x.Get(), window);
+    const ChildResult run = Ended(20s);
+    ASSERT_TRUE(run.exited && run.code == 0) << run.Describe();
+
+    std::map<std::string, long> counts = probe.Counts();
+    ASSERT_GT(counts["presents"], 0) << "no report from the probe";
+    EXPECT_EQ(counts["uploads"], counts["presents"]);
+    EXPECT_EQ(counts["delays"], counts["presents"]) << "one sleep per frame";
+    EXPECT_EQ(counts["delays_of_1ms"], counts["presents"]) << "every sleep is 1 ms";
+
+    const std::vector<std::uint32_t> first = probe.FirstUpload();
+    ASSERT_EQ(first.size(), 480u * 480u);
+    EXPECT_TRUE(EveryPixel(
+        480, 480, [&](int px, int py) { return first[static_cast<std::size_t>(px + py * 480)]; },
+        [](int px, int py) { return BoardPixel(px, py, [](int, int) { return 0xFF464646u; }); }));
 }
 
 TEST_F(WindowTest, CloseBehindABurstOfPointerMotion) {

@@ -1,5 +1,6 @@
 #include "Child.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -12,10 +13,19 @@
 
 namespace {
 
+// An unnamed file for a child's output, closed on exec: a child gets it only as the
+// descriptor it is made into. It is kept above 2 even when standard descriptors are
+// closed, so that making it one of them is always a real copy (without close-on-exec).
 int TempFile() {
     char name[] = "/tmp/kelvarine-child-XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd >= 0) unlink(name);
+    int fd = mkostemp(name, O_CLOEXEC);
+    if (fd < 0) return fd;
+    unlink(name);
+    if (fd <= 2) {
+        const int above = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+        close(fd);
+        fd = above;
+    }
     return fd;
 }
 
@@ -61,16 +71,24 @@ std::string ChildResult::Describe() const {
 }
 
 ChildProcess::~ChildProcess() {
+    Release();
+}
+
+void ChildProcess::Release() {
     if (pid > 0) {
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
+        pid = -1;
     }
     if (outFd >= 0) close(outFd);
     if (errFd >= 0) close(errFd);
+    outFd = -1;
+    errFd = -1;
 }
 
 bool ChildProcess::Start(const std::vector<std::string>& argv,
                          const std::vector<std::string>& env) {
+    Release();
     outFd = TempFile();
     errFd = TempFile();
     if (outFd < 0 || errFd < 0 || argv.empty()) return false;

@@ -28,7 +28,8 @@ class ChildProcess {
     ChildProcess& operator=(const ChildProcess&) = delete;
     ~ChildProcess();
 
-    // Starts argv[0] with the current environment plus `env` ("NAME=value" each).
+    // Starts argv[0] with the current environment plus `env` ("NAME=value" each). A child
+    // started before and still running is killed first, and its output dropped.
     bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
     pid_t Pid() const { return pid; }
     // Waits up to `limit` for the child to end; std::nullopt when it is still running.
@@ -36,6 +37,9 @@ class ChildProcess {
     void Signal(int sig) const;
 
   private:
+    // Kills and reaps a child still running and closes its output files.
+    void Release();
+
     pid_t pid = -1;
     int outFd = -1;
     int errFd = -1;

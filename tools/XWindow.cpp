@@ -3,24 +3,41 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <thread>
 
 namespace {
 
+// Xlib has one error handler for the whole process. While connections of ours are open it
+// is IgnoreError, and the handler that was there before is put back when the last of them
+// closes.
+XErrorHandler previousHandler = nullptr;
+std::vector<::Display*> ourDisplays;
+
 // Windows of the program come and go while they are looked at; a request about one that
-// is already gone fails harmlessly instead of ending the looker.
-int IgnoreError(::Display*, XErrorEvent*) {
-    return 0;
+// is already gone fails harmlessly instead of ending the looker. Errors on any other
+// connection of the process (SDL's own, say) still go to the handler that was there.
+int IgnoreError(::Display* display, XErrorEvent* event) {
+    if (std::find(ourDisplays.begin(), ourDisplays.end(), display) != ourDisplays.end()) return 0;
+    return previousHandler != nullptr ? previousHandler(display, event) : 0;
 }
 
 }  // namespace
 
-XConnection::XConnection(const std::string& name) : display(XOpenDisplay(name.c_str())) {
-    XSetErrorHandler(IgnoreError);
+XConnection::XConnection(const char* name) : display(XOpenDisplay(name)) {
+    if (display == nullptr) return;
+    if (ourDisplays.empty()) previousHandler = XSetErrorHandler(IgnoreError);
+    ourDisplays.push_back(display);
 }
 
 XConnection::~XConnection() {
-    if (display != nullptr) XCloseDisplay(display);
+    if (display == nullptr) return;
+    XCloseDisplay(display);
+    ourDisplays.erase(std::find(ourDisplays.begin(), ourDisplays.end(), display));
+    if (!ourDisplays.empty()) return;
+    // Put the earlier handler back unless someone has replaced ours meanwhile.
+    const XErrorHandler current = XSetErrorHandler(previousHandler);
+    if (current != IgnoreError) XSetErrorHandler(current);
 }
 
 namespace {

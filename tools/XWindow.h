@@ -7,10 +7,13 @@
 #include <string>
 #include <vector>
 
-// A connection to an X display, closed with the object.
+// A connection to an X display, closed with the object. While it is open, X errors on it
+// are ignored (windows looked at may vanish meanwhile); errors on other connections of
+// the process go to the error handler that was set before, which is restored afterwards.
 class XConnection {
   public:
-    explicit XConnection(const std::string& name);
+    // `name` as XOpenDisplay takes it: null means $DISPLAY. Test with operator bool.
+    explicit XConnection(const char* name);
     XConnection(const XConnection&) = delete;
     XConnection& operator=(const XConnection&) = delete;
     ~XConnection();

@@ -24,6 +24,8 @@ class XvfbServer {
     const std::string& Display() const { return display; }
 
   private:
+    std::string Failure(bool timedOut);
+
     pid_t pid = -1;
     std::string display;
 };

@@ -1,0 +1,300 @@
+// The X tools the tests, benchmarks and scripts stand on: the private Xvfb, the X
+// connection, the child-process runner and kelvarine-xwin.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <signal.h>
+#include <unistd.h>
+// After gtest: Xlib's macros (None, Bool) would break its headers.
+#include <X11/Xlib.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Child.h"
+#include "Picture.h"
+#include "XWindow.h"
+#include "Xvfb.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Leaves a forked child of the test with descriptors 0 to 2 only, as a freshly started
+// program has them, and then closes `closed` among those, as a launcher may.
+void LikeAFreshProgram(const std::vector<int>& closed = {}) {
+    close_range(3, ~0u, 0);
+    for (const int fd : closed) close(fd);
+}
+
+// Starts a private server in such a child and connects to it.
+TEST(Xvfb, StartsWithStandardDescriptorsClosed) {
+    const struct {
+        const char* name;
+        std::vector<int> closed;
+    } cases[] = {
+        {"none closed", {}},
+        {"standard input closed", {0}},
+        {"standard input and output closed", {0, 1}},
+        {"all three closed", {0, 1, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ChildResult run = RunInChild([&] {
+            LikeAFreshProgram(c.closed);
+            const int code = [] {
+                XvfbServer server;
+                std::string error;
+                if (!server.Start(error)) {
+                    std::fprintf(stderr, "%s\n", error.c_str());
+                    return 2;
+                }
+                const XConnection x(server.Display().c_str());
+                return x ? 0 : 3;
+            }();
+            _exit(code);
+        });
+        EXPECT_TRUE(run.exited && run.code == 0) << run.Describe();
+    }
+}
+
+// A display test program as a launcher that closes standard input starts it.
+TEST(Xvfb, DisplayTestRunsWithStandardInputClosed) {
+    const ChildResult run = RunInChild([] {
+        LikeAFreshProgram({0});
+        // The environment CTest gives display tests (empty, or a sanitizer option).
+        static char environment[] = KELVARINE_DISPLAY_TEST_ENVIRONMENT;
+        if (environment[0] != '\0') putenv(environment);
+        execl(KELVARINE_DISPLAY_TEST, KELVARINE_DISPLAY_TEST, "--gtest_filter=CanvasClose.*",
+              static_cast<char*>(nullptr));
+        std::perror("exec");
+        _exit(127);
+    });
+    EXPECT_TRUE(run.exited && run.code == 0) << run.Describe();
+    EXPECT_NE(run.out.find("[  PASSED  ] 1 test"), std::string::npos) << run.Describe();
+}
+
+TEST(Xvfb, ReportsAMissingServerAsSuch) {
+    const ChildResult run = RunInChild([] {
+        setenv("PATH", "/nonexistent", 1);
+        XvfbServer server;
+        std::string error;
+        std::fputs(server.Start(error) ? "started" : error.c_str(), stdout);
+    });
+    EXPECT_EQ(run.out, "cannot run Xvfb (is the xvfb package installed?)");
+}
+
+TEST(XConnectionTest, WithoutDisplayIsFalseInsteadOfThrowing) {
+    const ChildResult run = RunInChild([] {
+        unsetenv("DISPLAY");
+        const XConnection x(std::getenv("DISPLAY"));
+        std::fputs(x ? "open" : "closed", stdout);
+    });
+    EXPECT_TRUE(run.exited && run.code == 0) << run.Describe();
+    EXPECT_EQ(run.out, "closed");
+}
+
+// A private server shared by the tests below, which do not make it the process's display.
+class XServerTest : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        server = new XvfbServer;
+        std::string error;
+        if (!server->Start(error)) startError = error;
+    }
+    static void TearDownTestSuite() {
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override { ASSERT_EQ(startError, "") << "no virtual display"; }
+
+    static const char* Name() { return server->Display().c_str(); }
+
+    static XvfbServer* server;
+    static std::string startError;
+};
+
+XvfbServer* XServerTest::server = nullptr;
+std::string XServerTest::startError;
+
+// An X error handler that counts what reaches it.
+int errorsSeen = 0;
+int CountError(::Display*, XErrorEvent*) {
+    ++errorsSeen;
+    return 0;
+}
+
+// Makes a request that fails with BadWindow: the id is allocated but no window has it.
+void ProvokeError(::Display* display) {
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display, static_cast<Window>(XAllocID(display)), &attributes);
+    XSync(display, False);
+}
+
+TEST_F(XServerTest, ErrorHandlerIsOursOnlyForOurConnections) {
+    ::Display* other = XOpenDisplay(Name());
+    ASSERT_NE(other, nullptr);
+    errorsSeen = 0;
+    const XErrorHandler before = XSetErrorHandler(CountError);
+    {
+        const XConnection ours(Name());
+        ASSERT_TRUE(ours);
+        ProvokeError(ours.Get());
+        EXPECT_EQ(errorsSeen, 0) << "an error on our own connection is ignored";
+        ProvokeError(other);
+        EXPECT_EQ(errorsSeen, 1) << "an error on another connection reaches its handler";
+    }
+    EXPECT_EQ(XSetErrorHandler(before), CountError) << "the earlier handler was not restored";
+    XCloseDisplay(other);
+}
+
+TEST_F(XServerTest, ErrorHandlerIsRestoredAfterNestedConnections) {
+    errorsSeen = 0;
+    const XErrorHandler before = XSetErrorHandler(CountError);
+    {
+        const XConnection first(Name());
+        {
+            const XConnection second(Name());
+            ASSERT_TRUE(first && second);
+        }
+        ProvokeError(first.Get());
+        EXPECT_EQ(errorsSeen, 0) << "closing the inner connection gave up the outer's handler";
+    }
+    EXPECT_EQ(XSetErrorHandler(before), CountError);
+}
+
+// A window of this test, `width` x `height` at (x, y): background `background` with a
+// rectangle of `ink` at (3, 2), 5 x 4 pixels, drawn once the server shows the window.
+Window ShowWindow(::Display* display, const char* title, int x, int y, int width, int height,
+                  unsigned long background, unsigned long ink) {
+    const Window window =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(width),
+                            static_cast<unsigned>(height), 0, 0, background);
+    XStoreName(display, window, title);
+    XSelectInput(display, window, ExposureMask);
+    XMapWindow(display, window);
+    XEvent event;
+    do XNextEvent(display, &event);
+    while (event.type != Expose);
+    const GC gc = XCreateGC(display, window, 0, nullptr);
+    XSetForeground(display, gc, ink);
+    XFillRectangle(display, window, gc, 3, 2, 5, 4);
+    XFreeGC(display, gc);
+    XSync(display, False);
+    return window;
+}
+
+TEST_F(XServerTest, ShotSavesTheWindowOrFailsLoudly) {
+    constexpr int kWidth = 40;
+    constexpr int kHeight = 30;
+    constexpr std::uint32_t kBackground = 0x123456u;
+    constexpr std::uint32_t kInk = 0xABCDEFu;
+    const struct {
+        const char* name;
+        int x;
+        bool captured;
+    } cases[] = {
+        {"on the screen", 10, true},
+        // X cannot give the picture of a window that is not wholly on the screen.
+        {"partly beyond the right edge", 1000, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const XConnection x(Name());
+        ASSERT_TRUE(x);
+        const std::string title = std::string("Kelvarine tools test ") + c.name;
+        const Window window =
+            ShowWindow(x.Get(), title.c_str(), c.x, 10, kWidth, kHeight, kBackground, kInk);
+        const std::string path = testing::TempDir() + "kelvarine-tools-test.png";
+        std::remove(path.c_str());
+
+        ChildProcess tool;
+        ASSERT_TRUE(
+            tool.Start({KELVARINE_XWIN, "shot", title, path}, {std::string("DISPLAY=") + Name()}));
+        const std::optional<ChildResult> run = tool.Wait(30s);
+        ASSERT_TRUE(run.has_value()) << "kelvarine-xwin did not end";
+        XDestroyWindow(x.Get(), window);
+        XSync(x.Get(), False);
+        if (!c.captured) {
+            EXPECT_TRUE(run->exited && run->code == 1) << run->Describe();
+            EXPECT_NE(run->err.find("cannot capture"), std::string::npos) << run->Describe();
+            EXPECT_FALSE(std::filesystem::exists(path)) << "a file was written all the same";
+            continue;
+        }
+        ASSERT_TRUE(run->exited && run->code == 0) << run->Describe();
+
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        ASSERT_NE(png_image_begin_read_from_file(&image, path.c_str()), 0) << image.message;
+        image.format = PNG_FORMAT_RGB;
+        std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
+        ASSERT_NE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr), 0)
+            << image.message;
+        std::remove(path.c_str());
+        ASSERT_EQ(image.width, static_cast<png_uint_32>(kWidth));
+        ASSERT_EQ(image.height, static_cast<png_uint_32>(kHeight));
+        EXPECT_TRUE(EveryPixel(
+            kWidth, kHeight,
+            [&](int px, int py) {
+                const png_byte* p = &rgb[static_cast<std::size_t>(px + py * kWidth) * 3];
+                return std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
+            },
+            [&](int px, int py) {
+                return px >= 3 && px < 8 && py >= 2 && py < 6 ? kInk : kBackground;
+            }));
+    }
+}
+
+// The number of descriptors this process has open.
+int OpenDescriptors() {
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+}
+
+TEST(ChildProcessTest, StartingAgainKeepsNoDescriptorsOfTheLastChild) {
+    ChildProcess child;
+    ASSERT_TRUE(child.Start({"/bin/true"}));
+    ASSERT_TRUE(child.Wait(10s).has_value());
+    const int afterOne = OpenDescriptors();
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(child.Start({"/bin/true"}));
+        ASSERT_TRUE(child.Wait(10s).has_value());
+    }
+    EXPECT_EQ(OpenDescriptors(), afterOne);
+}
+
+TEST(ChildProcessTest, StartingAgainEndsAChildStillRunning) {
+    ChildProcess child;
+    ASSERT_TRUE(child.Start({"/bin/sleep", "60"}));
+    const pid_t first = child.Pid();
+    ASSERT_TRUE(child.Start({"/bin/true"}));
+    EXPECT_NE(child.Pid(), first);
+    errno = 0;
+    EXPECT_EQ(kill(first, 0), -1) << "the first child still runs";
+    EXPECT_EQ(errno, ESRCH) << "the first child was not reaped";
+    const std::optional<ChildResult> run = child.Wait(10s);
+    ASSERT_TRUE(run.has_value());
+    EXPECT_TRUE(run->exited && run->code == 0) << run->Describe();
+}
+
+TEST(ChildProcessTest, TheChildGetsItsOutputFilesOnlyAsOutputAndError) {
+    ChildProcess child;
+    ASSERT_TRUE(child.Start({"/bin/ls", "-l", "/proc/self/fd/"}));
+    const std::optional<ChildResult> run = child.Wait(10s);
+    ASSERT_TRUE(run.has_value());
+    int outputFiles = 0;
+    for (std::size_t at = run->out.find("kelvarine-child"); at != std::string::npos;
+         at = run->out.find("kelvarine-child", at + 1))
+        ++outputFiles;
+    EXPECT_EQ(outputFiles, 2) << run->out;
+}
+
+}  // namespace
