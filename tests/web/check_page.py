@@ -6,7 +6,8 @@ protocol over a pipe (Python's standard library only). Checked: the canvas is th
 480 x 480 window titled "Kelvarine"; every pixel of a frame read back with gl.readPixels
 right after the frame's draw call, of a frame some seconds later, and of a screenshot of
 the canvas follows the board rule; a 10 ms timer of the page keeps firing while the
-blocking frame loop runs; the loop keeps passing (its rate is printed).
+blocking frame loop runs; the loop keeps passing (its rate is printed). Then, in a
+browser without WebGL, the page shows the program's one failure line and nothing more.
 
 Usage: check_page.py BUILD_DIR  (BUILD_DIR holds kelvarine.html, .js and .wasm).
 Chromium is KELVARINE_CHROMIUM, or chromium on PATH.
@@ -36,8 +37,9 @@ GAP_COLOUR = (0x00, 0x00, 0x00)
 # Seconds the loop runs while the timer and the loop passes are measured.
 MEASURE_SECONDS = 5.0
 # The longest a 10 ms timer may wait between two ticks while the loop runs. A loop that
-# did not yield would starve it completely; this bound leaves room for a loaded machine.
-STALL_BOUND_MS = 250.0
+# did not yield would starve it for good; one that held the thread for ten passes or so
+# (a pass takes about 10 ms) would go past this bound. Two busy cores leave it near 30 ms.
+STALL_BOUND_MS = 100.0
 # Fewer passes than this a second would mean the loop is stuck or paced by something
 # other than its own 1 ms sleep (it makes about a hundred).
 MIN_PASSES_PER_SECOND = 10.0
@@ -77,7 +79,7 @@ HOOK = r"""
       };
     }
   };
-  hook(WebGLRenderingContext.prototype);
+  if (window.WebGLRenderingContext) hook(WebGLRenderingContext.prototype);
   if (window.WebGL2RenderingContext) hook(WebGL2RenderingContext.prototype);
   kv.resetTimer = () => {
     kv.ticks = 0;
@@ -228,7 +230,7 @@ class Server:
 class Browser:
     """Headless Chromium driven through the DevTools protocol on fds 3 and 4."""
 
-    def __init__(self, binary):
+    def __init__(self, binary, extra_args=()):
         self.profile = tempfile.mkdtemp(prefix="kelvarine-chromium-")
         to_browser_r, self.to_browser = os.pipe()
         self.from_browser, from_browser_w = os.pipe()
@@ -237,6 +239,7 @@ class Browser:
                 "--disable-component-update", "--disable-sync", "--remote-debugging-pipe",
                 "--user-data-dir=" + self.profile, "--window-size=800,700",
                 "--force-device-scale-factor=1"]
+        args += extra_args
         if os.geteuid() == 0:
             args.append("--no-sandbox")  # Chromium's sandbox refuses to run as root.
         # The protocol pipe is fd 3 (commands in) and fd 4 (replies and events out).
@@ -354,8 +357,12 @@ class Page:
 def wait_for(page, expression, what, timeout):
     deadline = time.monotonic() + timeout
     while True:
-        if page.eval(expression):
-            return
+        try:
+            if page.eval(expression):
+                return
+        except Failure as failure:
+            # A page whose script never hands control back answers nothing.
+            raise Failure(f"{what}: the page does not answer ({failure})") from None
         problems = page.problems()
         if problems:
             raise Failure(f"{what}: the page reported: " + "; ".join(problems))
@@ -364,119 +371,163 @@ def wait_for(page, expression, what, timeout):
         time.sleep(0.1)
 
 
-def run(build_dir, browser, results):
-    server = Server(build_dir)
+class Results:
+    def __init__(self):
+        self.passed = self.failed = 0
+
+    def check(self, name, fn):
+        """Runs one check; fn returns the line to print or raises Failure."""
+        try:
+            line = fn()
+        except Failure as failure:
+            print(f"FAIL  {name}: {failure}")
+            self.failed += 1
+        else:
+            print(f"ok    {name}: {line}")
+            self.passed += 1
+
+
+def open_page(browser, url):
+    page = Page(browser)
+    page.call("Runtime.enable")
+    page.call("Page.enable")
+    page.call("Emulation.setDeviceMetricsOverride",
+              {"width": 800, "height": 700, "deviceScaleFactor": 1, "mobile": False})
+    page.call("Page.addScriptToEvaluateOnNewDocument", {"source": HOOK})
+    print(f"Opening {url}")
+    page.call("Page.navigate", {"url": url})
+    return page
+
+
+def check_board(browser, url, results):
+    """The page in a browser with WebGL: the window, its pixels, the loop and the timer."""
+    page = open_page(browser, url)
+    check = results.check
+
+    # Everything below needs a running program: a failure here ends the run.
+    wait_for(page, "window.__kelvarine && __kelvarine.captures.length > 0",
+             "the first frame", 60)
+    started = time.monotonic()
+
+    def window():
+        state = page.eval("""(() => {
+            const c = document.getElementById('canvas'), r = c.getBoundingClientRect();
+            return {title: document.title, width: c.width, height: c.height,
+                    cssWidth: r.width, cssHeight: r.height,
+                    output: document.getElementById('output').textContent};
+        })()""")
+        if (state["width"], state["height"]) != (WIDTH, HEIGHT) or \
+                (state["cssWidth"], state["cssHeight"]) != (WIDTH, HEIGHT):
+            raise Failure(f"canvas {state['width']} x {state['height']}, shown "
+                          f"{state['cssWidth']} x {state['cssHeight']}")
+        if state["title"] != "Kelvarine":
+            raise Failure(f"title {state['title']!r}")
+        if state["output"]:
+            raise Failure(f"the program wrote: {state['output']!r}")
+        return f"canvas {WIDTH} x {HEIGHT}, title \"Kelvarine\", no output"
+
+    check("window", window)
+    first = page.eval("__kelvarine.captures[0]")
+    check("first frame", lambda: check_readback(
+        f"gl.readPixels after the draw call of frame {first['upload']}", first))
+
+    # Let the loop settle, then measure over a fixed stretch.
+    time.sleep(max(0.0, started + 1.0 - time.monotonic()))
+    before = page.eval("(__kelvarine.resetTimer(), "
+                       "{uploads: __kelvarine.uploads, draws: __kelvarine.draws, "
+                       "at: performance.now()})")
+    time.sleep(MEASURE_SECONDS)
+    after = page.eval("({uploads: __kelvarine.uploads, draws: __kelvarine.draws, "
+                      "at: performance.now(), ticks: __kelvarine.ticks, "
+                      "maxGapMs: Math.max(__kelvarine.maxGapMs, "
+                      "performance.now() - __kelvarine.lastTick)})")
+    seconds = (after["at"] - before["at"]) / 1000.0
+    passes = after["uploads"] - before["uploads"]
+    draws = after["draws"] - before["draws"]
+    rate = passes / seconds
+
+    def responsive():
+        line = (f"a 10 ms timer ticked {after['ticks']} times in {seconds:.2f} s, longest "
+                f"gap {after['maxGapMs']:.1f} ms (bound {STALL_BOUND_MS:.0f} ms)")
+        if after["maxGapMs"] > STALL_BOUND_MS:
+            raise Failure(line)
+        return line
+
+    def loop():
+        line = (f"{rate:.1f} loop passes per second ({passes} uploads, {draws} draw "
+                f"calls in {seconds:.2f} s)")
+        if rate < MIN_PASSES_PER_SECOND:
+            raise Failure(line + f", fewer than {MIN_PASSES_PER_SECOND:.0f}")
+        # One draw call per pass, so the copy taken after it holds the whole frame.
+        if abs(draws - passes) > 1:
+            raise Failure(line + ", not one draw call per pass")
+        return line
+
+    check("responsiveness", responsive)
+    check("loop", loop)
+    print(f"Loop passes per second: {rate:.1f}")
+
+    page.eval("__kelvarine.wantCapture = 1")
+    wait_for(page, "__kelvarine.captures.length > 1", "a later frame", 30)
+    later = page.eval("__kelvarine.captures[1]")
+    check("later frame", lambda: check_readback(
+        f"gl.readPixels after the draw call of frame {later['upload']}", later))
+
+    def screenshot():
+        box = page.eval("(() => { const r = document.getElementById('canvas')"
+                        ".getBoundingClientRect(); return {x: r.left, y: r.top}; })()")
+        shot = page.call("Page.captureScreenshot", {
+            "format": "png",
+            "clip": {"x": box["x"], "y": box["y"], "width": WIDTH, "height": HEIGHT,
+                     "scale": 1}})
+        return check_screenshot("DevTools screenshot of the canvas",
+                                base64.b64decode(shot["data"]))
+
+    check("screenshot", screenshot)
+    check("page", lambda: quiet(page))
+
+
+def check_without_webgl(browser, url, results):
+    """The page in a browser without WebGL: SDL finds no accelerated renderer, and the
+    program's one failure line is all it shows."""
+    page = open_page(browser, url)
+    wait_for(page, "document.getElementById('output').textContent.includes('\\n')",
+             "the failure line", 60)
+    time.sleep(1.0)  # room for anything the program should not do after its line
+
+    def failure_line():
+        state = page.eval("({output: document.getElementById('output').textContent, "
+                          "uploads: __kelvarine.uploads, draws: __kelvarine.draws})")
+        text = state["output"]
+        prefix = "Error in CSDL::CreateRenderer : "
+        if not text.startswith(prefix) or text.count("\n") != 1 or \
+                not text.endswith("\n") or len(text) == len(prefix) + 1:
+            raise Failure(f"the program wrote {text!r}, expected one line {prefix}<SDL's error>")
+        if state["uploads"] or state["draws"]:
+            raise Failure(f"{state['uploads']} uploads and {state['draws']} draw calls after "
+                          "the failure")
+        return f"exactly one line, {text.strip()!r}, and no frame"
+
+    results.check("no WebGL", failure_line)
+    results.check("page without WebGL", lambda: quiet(page))
+
+
+def quiet(page):
+    problems = page.problems()
+    if problems:
+        raise Failure("; ".join(problems))
+    return "no exceptions or console errors"
+
+
+def scenario(binary, extra_args, fn, url, results):
+    browser = Browser(binary, extra_args)
     try:
-        page = Page(browser)
-        page.call("Runtime.enable")
-        page.call("Page.enable")
-        page.call("Emulation.setDeviceMetricsOverride",
-                  {"width": 800, "height": 700, "deviceScaleFactor": 1, "mobile": False})
-        page.call("Page.addScriptToEvaluateOnNewDocument", {"source": HOOK})
-        url = f"http://127.0.0.1:{server.port}/kelvarine.html"
-        print(f"Opening {url}")
-        page.call("Page.navigate", {"url": url})
-
-        def check(name, fn):
-            try:
-                line = fn()
-                print(f"ok    {name}: {line}")
-                results.append(True)
-            except Failure as failure:
-                print(f"FAIL  {name}: {failure}")
-                results.append(False)
-
-        # Everything below needs a running program: a failure here ends the run.
-        wait_for(page, "window.__kelvarine && __kelvarine.captures.length > 0",
-                 "the first frame", 60)
-        started = time.monotonic()
-
-        def window():
-            state = page.eval("""(() => {
-                const c = document.getElementById('canvas'), r = c.getBoundingClientRect();
-                return {title: document.title, width: c.width, height: c.height,
-                        cssWidth: r.width, cssHeight: r.height,
-                        output: document.getElementById('output').textContent};
-            })()""")
-            if (state["width"], state["height"]) != (WIDTH, HEIGHT) or \
-                    (state["cssWidth"], state["cssHeight"]) != (WIDTH, HEIGHT):
-                raise Failure(f"canvas {state['width']} x {state['height']}, shown "
-                              f"{state['cssWidth']} x {state['cssHeight']}")
-            if state["title"] != "Kelvarine":
-                raise Failure(f"title {state['title']!r}")
-            if state["output"]:
-                raise Failure(f"the program wrote: {state['output']!r}")
-            return f"canvas {WIDTH} x {HEIGHT}, title \"Kelvarine\", no output"
-
-        check("window", window)
-        first = page.eval("__kelvarine.captures[0]")
-        check("first frame", lambda: check_readback(
-            f"gl.readPixels after the draw call of frame {first['upload']}", first))
-
-        # Let the loop settle, then measure over a fixed stretch.
-        time.sleep(max(0.0, started + 1.0 - time.monotonic()))
-        before = page.eval("(__kelvarine.resetTimer(), "
-                           "{uploads: __kelvarine.uploads, draws: __kelvarine.draws, "
-                           "at: performance.now()})")
-        time.sleep(MEASURE_SECONDS)
-        after = page.eval("({uploads: __kelvarine.uploads, draws: __kelvarine.draws, "
-                          "at: performance.now(), ticks: __kelvarine.ticks, "
-                          "maxGapMs: Math.max(__kelvarine.maxGapMs, "
-                          "performance.now() - __kelvarine.lastTick)})")
-        seconds = (after["at"] - before["at"]) / 1000.0
-        passes = after["uploads"] - before["uploads"]
-        draws = after["draws"] - before["draws"]
-        rate = passes / seconds
-
-        def responsive():
-            line = (f"a 10 ms timer ticked {after['ticks']} times in {seconds:.2f} s, longest "
-                    f"gap {after['maxGapMs']:.1f} ms (bound {STALL_BOUND_MS:.0f} ms)")
-            if after["maxGapMs"] > STALL_BOUND_MS:
-                raise Failure(line)
-            return line
-
-        def loop():
-            line = (f"{rate:.1f} loop passes per second ({passes} uploads, {draws} draw "
-                    f"calls in {seconds:.2f} s)")
-            if rate < MIN_PASSES_PER_SECOND:
-                raise Failure(line + f", fewer than {MIN_PASSES_PER_SECOND:.0f}")
-            # One draw call per pass, so the copy taken after it holds the whole frame.
-            if abs(draws - passes) > 1:
-                raise Failure(line + ", not one draw call per pass")
-            return line
-
-        check("responsiveness", responsive)
-        check("loop", loop)
-        print(f"Loop passes per second: {rate:.1f}")
-
-        page.eval("__kelvarine.wantCapture = 1")
-        wait_for(page, "__kelvarine.captures.length > 1", "a later frame", 30)
-        later = page.eval("__kelvarine.captures[1]")
-        check("later frame", lambda: check_readback(
-            f"gl.readPixels after the draw call of frame {later['upload']}", later))
-
-        def screenshot():
-            box = page.eval("(() => { const r = document.getElementById('canvas')"
-                            ".getBoundingClientRect(); return {x: r.left, y: r.top}; })()")
-            shot = page.call("Page.captureScreenshot", {
-                "format": "png",
-                "clip": {"x": box["x"], "y": box["y"], "width": WIDTH, "height": HEIGHT,
-                         "scale": 1}})
-            return check_screenshot("DevTools screenshot of the canvas",
-                                    base64.b64decode(shot["data"]))
-
-        check("screenshot", screenshot)
-
-        problems = page.problems()
-
-        def quiet():
-            if problems:
-                raise Failure("; ".join(problems))
-            return "no exceptions or console errors"
-
-        check("page", quiet)
+        fn(browser, url, results)
+    except Failure as failure:
+        print(f"FAIL  {failure}")
+        results.failed += 1
     finally:
-        server.close()
+        browser.close()
 
 
 def main():
@@ -491,18 +542,16 @@ def main():
     if not binary:
         print("No chromium: install it or set KELVARINE_CHROMIUM", file=sys.stderr)
         return 2
-    results = []
-    browser = Browser(binary)
+    results = Results()
+    server = Server(build_dir)
     try:
-        run(build_dir, browser, results)
-    except Failure as failure:
-        print(f"FAIL  {failure}")
-        results.append(False)
+        url = f"http://127.0.0.1:{server.port}/kelvarine.html"
+        scenario(binary, [], check_board, url, results)
+        scenario(binary, ["--disable-3d-apis"], check_without_webgl, url, results)
     finally:
-        browser.close()
-    failed = results.count(False)
-    print(f"web: {len(results) - failed} passed, {failed} failed")
-    return 1 if failed else 0
+        server.close()
+    print(f"web: {results.passed} passed, {results.failed} failed")
+    return 1 if results.failed else 0
 
 
 if __name__ == "__main__":
