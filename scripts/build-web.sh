@@ -51,7 +51,11 @@ if [ ! -f "$sdl_prefix/.complete" ]; then
     echo "SDL2 built in $((SECONDS - start)) s"
 fi
 
-emcmake cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-    -DKELVARINE_BENCHMARKS=OFF -DSDL2_DIR="$sdl_prefix/lib/cmake/SDL2" >/dev/null
+# emcmake supplies Emscripten's toolchain file; only a failure's output is shown.
+configured=$(emcmake cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+    -DKELVARINE_BENCHMARKS=OFF -DSDL2_DIR="$sdl_prefix/lib/cmake/SDL2" 2>&1) || {
+    echo "$configured" >&2
+    exit 1
+}
 cmake --build "$build" --parallel "$jobs" --target kelvarine
 echo "Built $PWD/$build/kelvarine.html"

@@ -101,6 +101,10 @@ class Failure(Exception):
     pass
 
 
+class NoAnswer(Failure):
+    """The browser did not answer a command in time."""
+
+
 def expected_pixel(x, y):
     """The board rule: cell (cx, cy) covers 16cx..16cx+13 x 16cy..16cy+13."""
     inside = x % CELL_PITCH < CELL_SIZE and y % CELL_PITCH < CELL_SIZE
@@ -292,7 +296,7 @@ class Browser:
         while self.next_id not in self.replies:
             if not self._take(max(0.0, deadline - time.monotonic())) and \
                     time.monotonic() >= deadline:
-                raise Failure(f"no answer to {method} within {timeout:.0f} s")
+                raise NoAnswer(f"no answer to {method} within {timeout:.0f} s")
         reply = self.replies.pop(self.next_id)
         if "error" in reply:
             raise Failure(f"{method}: {reply['error'].get('message')}")
@@ -333,7 +337,9 @@ class Page:
         result = self.call("Runtime.evaluate", {"expression": expression, "returnByValue": True},
                            timeout)
         if "exceptionDetails" in result:
-            raise Failure(f"{expression}: {result['exceptionDetails'].get('text')}")
+            details = result["exceptionDetails"]
+            text = details.get("exception", {}).get("description") or details.get("text")
+            raise Failure(f"{expression}: {text}")
         return result["result"].get("value")
 
     def problems(self):
@@ -360,7 +366,7 @@ def wait_for(page, expression, what, timeout):
         try:
             if page.eval(expression):
                 return
-        except Failure as failure:
+        except NoAnswer as failure:
             # A page whose script never hands control back answers nothing.
             raise Failure(f"{what}: the page does not answer ({failure})") from None
         problems = page.problems()
@@ -491,7 +497,8 @@ def check_without_webgl(browser, url, results):
     """The page in a browser without WebGL: SDL finds no accelerated renderer, and the
     program's one failure line is all it shows."""
     page = open_page(browser, url)
-    wait_for(page, "document.getElementById('output').textContent.includes('\\n')",
+    # Until the page has loaded, the document is still the blank one.
+    wait_for(page, "(document.getElementById('output')?.textContent ?? '').includes('\\n')",
              "the failure line", 60)
     time.sleep(1.0)  # room for anything the program should not do after its line
 
