@@ -3,11 +3,12 @@
 
 The page is served on 127.0.0.1 from the build folder and driven through the DevTools
 protocol over a pipe (Python's standard library only). Checked: the canvas is the
-480 x 480 window titled "Kelvarine"; every pixel of a frame read back with gl.readPixels
-right after the frame's draw call, of a frame some seconds later, and of a screenshot of
-the canvas follows the board rule; a 10 ms timer of the page keeps firing while the
-blocking frame loop runs; the loop keeps passing (its rate is printed). Then, in a
-browser without WebGL, the page shows the program's one failure line and nothing more.
+480 x 480 window titled "Kelvarine"; every pixel follows the board rule in a frame read
+back with gl.readPixels right after its draw call, in one some seconds later, in a
+screenshot of the canvas and in a frame after pointer moves over it; a 10 ms timer of
+the page keeps firing while the blocking frame loop runs; the loop keeps passing (its
+rate is printed). Then, in a browser without WebGL, the page shows the program's one
+failure line and nothing more.
 
 Usage: check_page.py BUILD_DIR  (BUILD_DIR holds kelvarine.html, .js and .wasm).
 Chromium is KELVARINE_CHROMIUM, or chromium on PATH.
@@ -213,10 +214,8 @@ class Server:
     """Serves the build folder on 127.0.0.1 on a free port."""
 
     def __init__(self, root):
+        # As python3 -m http.server serves it (.wasm as application/wasm), less the log.
         class Handler(http.server.SimpleHTTPRequestHandler):
-            extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
-                              ".wasm": "application/wasm", ".js": "text/javascript"}
-
             def log_message(self, *args):
                 pass
 
@@ -490,6 +489,20 @@ def check_board(browser, url, results):
                                 base64.b64decode(shot["data"]))
 
     check("screenshot", screenshot)
+
+    def pointer():
+        box = page.eval("(() => { const r = document.getElementById('canvas')"
+                        ".getBoundingClientRect(); return {x: r.left, y: r.top}; })()")
+        for i in range(40):
+            page.call("Input.dispatchMouseEvent", {
+                "type": "mouseMoved", "x": box["x"] + 5 + 11 * i, "y": box["y"] + 7 + 9 * i})
+        page.eval("__kelvarine.wantCapture = 1")
+        wait_for(page, "__kelvarine.captures.length > 2", "a frame after the moves", 30)
+        moved = page.eval("__kelvarine.captures[2]")
+        return check_readback(
+            f"40 pointer moves over the canvas, then frame {moved['upload']}", moved)
+
+    check("pointer", pointer)
     check("page", lambda: quiet(page))
 
 
