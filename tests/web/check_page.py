@@ -1,0 +1,578 @@
+#!/usr/bin/env python3
+"""Opens the web build of Kelvarine in headless Chromium and checks it as a visitor sees it.
+
+The page is served on 127.0.0.1 from the build folder and driven through the DevTools
+protocol over a pipe (Python's standard library only). Checked: the canvas is the
+480 x 480 window titled "Kelvarine"; every pixel follows the board rule in a frame read
+back with gl.readPixels right after its draw call, in one some seconds later, in a
+screenshot of the canvas and in a frame after pointer moves over it; a 10 ms timer of
+the page keeps firing while the blocking frame loop runs; the loop keeps passing (its
+rate is printed). Then, in a browser without WebGL, the page shows the program's one
+failure line and nothing more.
+
+Usage: check_page.py BUILD_DIR  (BUILD_DIR holds kelvarine.html, .js and .wasm).
+Chromium is KELVARINE_CHROMIUM, or chromium on PATH.
+"""
+
+import base64
+import functools
+import http.server
+import json
+import os
+import queue
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import zlib
+
+WIDTH = HEIGHT = 480
+CELL_PITCH = 16
+CELL_SIZE = 14
+CELL_COLOUR = (0x46, 0x46, 0x46)
+GAP_COLOUR = (0x00, 0x00, 0x00)
+
+# Seconds the loop runs while the timer and the loop passes are measured.
+MEASURE_SECONDS = 5.0
+# The longest a 10 ms timer may wait between two ticks while the loop runs. A loop that
+# did not yield would starve it for good; one that held the thread for ten passes or so
+# (a pass takes about 10 ms) would go past this bound. Two busy cores leave it near 30 ms.
+STALL_BOUND_MS = 100.0
+# Fewer passes than this a second would mean the loop is stuck or paced by something
+# other than its own 1 ms sleep (it makes about a hundred).
+MIN_PASSES_PER_SECOND = 10.0
+
+# Installed before any script of the page runs. It counts texture uploads (one per loop
+# pass) and draw calls, keeps a copy of the drawing buffer right after a draw call into it
+# when one is asked for (the buffer is not preserved past the frame), and runs the 10 ms
+# timer.
+HOOK = r"""
+(() => {
+  const kv = window.__kelvarine = {
+    uploads: 0, draws: 0, captures: [], wantCapture: 1,
+    ticks: 0, lastTick: 0, maxGapMs: 0,
+  };
+  const hook = (proto) => {
+    const texSubImage2D = proto.texSubImage2D;
+    proto.texSubImage2D = function (...args) {
+      kv.uploads++;
+      return texSubImage2D.apply(this, args);
+    };
+    for (const name of ['drawArrays', 'drawElements']) {
+      const draw = proto[name];
+      proto[name] = function (...args) {
+        const result = draw.apply(this, args);
+        kv.draws++;
+        if (kv.wantCapture > 0 && this.getParameter(this.FRAMEBUFFER_BINDING) === null) {
+          const w = this.drawingBufferWidth, h = this.drawingBufferHeight;
+          const pixels = new Uint8Array(w * h * 4);
+          this.readPixels(0, 0, w, h, this.RGBA, this.UNSIGNED_BYTE, pixels);
+          let text = '';
+          for (let i = 0; i < pixels.length; i += 0x8000)
+            text += String.fromCharCode.apply(null, pixels.subarray(i, i + 0x8000));
+          kv.captures.push({width: w, height: h, upload: kv.uploads, rgba: btoa(text)});
+          kv.wantCapture--;
+        }
+        return result;
+      };
+    }
+  };
+  if (window.WebGLRenderingContext) hook(WebGLRenderingContext.prototype);
+  if (window.WebGL2RenderingContext) hook(WebGL2RenderingContext.prototype);
+  kv.resetTimer = () => {
+    kv.ticks = 0;
+    kv.maxGapMs = 0;
+    kv.lastTick = performance.now();
+  };
+  kv.resetTimer();
+  setInterval(() => {
+    const now = performance.now();
+    kv.maxGapMs = Math.max(kv.maxGapMs, now - kv.lastTick);
+    kv.lastTick = now;
+    kv.ticks++;
+  }, 10);
+})();
+"""
+
+
+class Failure(Exception):
+    pass
+
+
+class NoAnswer(Failure):
+    """The browser did not answer a command in time."""
+
+
+def expected_pixel(x, y):
+    """The board rule: cell (cx, cy) covers 16cx..16cx+13 x 16cy..16cy+13."""
+    inside = x % CELL_PITCH < CELL_SIZE and y % CELL_PITCH < CELL_SIZE
+    return CELL_COLOUR if inside else GAP_COLOUR
+
+
+def check_picture(what, width, height, pixel_at):
+    """Compares every pixel with the board rule; pixel_at(x, y) gives (r, g, b, a)."""
+    if (width, height) != (WIDTH, HEIGHT):
+        raise Failure(f"{what}: {width} x {height} pixels, expected {WIDTH} x {HEIGHT}")
+    wrong = 0
+    first = None
+    for y in range(HEIGHT):
+        for x in range(WIDTH):
+            actual = pixel_at(x, y)
+            expected = expected_pixel(x, y) + (255,)
+            if actual != expected:
+                wrong += 1
+                if first is None:
+                    first = (x, y, expected, actual)
+    if wrong:
+        x, y, expected, actual = first
+        raise Failure(f"{what}: {wrong} of {WIDTH * HEIGHT} pixels wrong; first at ({x}, {y}): "
+                      f"expected {rgba_text(expected)}, actual {rgba_text(actual)}")
+    return f"{what}: all {WIDTH * HEIGHT} pixels follow the board rule"
+
+
+def rgba_text(rgba):
+    return "0x%02X%02X%02X%02X (ARGB)" % (rgba[3], rgba[0], rgba[1], rgba[2])
+
+
+def check_readback(what, capture):
+    """gl.readPixels rows run from the bottom of the canvas up."""
+    width, height = capture["width"], capture["height"]
+    data = base64.b64decode(capture["rgba"])
+    if len(data) != width * height * 4:
+        raise Failure(f"{what}: {len(data)} bytes read back for {width} x {height} pixels")
+
+    def pixel_at(x, y):
+        i = ((height - 1 - y) * width + x) * 4
+        return tuple(data[i:i + 4])
+
+    return check_picture(what, width, height, pixel_at)
+
+
+def decode_png(data):
+    """Decodes an 8-bit RGB or RGBA PNG without interlacing; returns (w, h, channels, rows)."""
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise Failure("screenshot is not a PNG")
+    pos, idat, header = 8, [], None
+    while pos < len(data):
+        (length,) = struct.unpack(">I", data[pos:pos + 4])
+        kind = data[pos + 4:pos + 8]
+        body = data[pos + 8:pos + 8 + length]
+        pos += 12 + length
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat.append(body)
+        elif kind == b"IEND":
+            break
+    width, height, depth, colour, _, _, interlace = header
+    if depth != 8 or colour not in (2, 6) or interlace:
+        raise Failure(f"screenshot PNG of an unexpected kind (depth {depth}, colour type "
+                      f"{colour}, interlace {interlace})")
+    channels = 3 if colour == 2 else 4
+    raw = zlib.decompress(b"".join(idat))
+    stride = width * channels
+    rows, previous, pos = [], bytearray(stride), 0
+    for _ in range(height):
+        kind, line = raw[pos], bytearray(raw[pos + 1:pos + 1 + stride])
+        pos += 1 + stride
+        for i in range(stride):
+            a = line[i - channels] if i >= channels else 0
+            b = previous[i]
+            c = previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 0xFF
+            elif kind == 2:
+                line[i] = (line[i] + b) & 0xFF
+            elif kind == 3:
+                line[i] = (line[i] + ((a + b) >> 1)) & 0xFF
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                pred = a if pa <= pb and pa <= pc else (b if pb <= pc else c)
+                line[i] = (line[i] + pred) & 0xFF
+            elif kind != 0:
+                raise Failure(f"screenshot PNG has an unknown filter {kind}")
+        rows.append(line)
+        previous = line
+    return width, height, channels, rows
+
+
+def check_screenshot(what, png):
+    width, height, channels, rows = decode_png(png)
+
+    def pixel_at(x, y):
+        px = tuple(rows[y][x * channels:(x + 1) * channels])
+        return px if channels == 4 else px + (255,)
+
+    return check_picture(what, width, height, pixel_at)
+
+
+class Server:
+    """Serves the build folder on 127.0.0.1 on a free port."""
+
+    def __init__(self, root):
+        # As python3 -m http.server serves it (.wasm as application/wasm), less the log.
+        class Handler(http.server.SimpleHTTPRequestHandler):
+            def log_message(self, *args):
+                pass
+
+        handler = functools.partial(Handler, directory=root)
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.port = self.httpd.server_address[1]
+        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+        self.thread.start()
+
+    def close(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+class Browser:
+    """Headless Chromium driven through the DevTools protocol on fds 3 and 4."""
+
+    def __init__(self, binary, extra_args=()):
+        self.profile = tempfile.mkdtemp(prefix="kelvarine-chromium-")
+        to_browser_r, self.to_browser = os.pipe()
+        self.from_browser, from_browser_w = os.pipe()
+        args = [binary, "--headless", "--disable-gpu", "--enable-unsafe-swiftshader",
+                "--disable-quic", "--no-first-run", "--disable-background-networking",
+                "--disable-component-update", "--disable-sync", "--remote-debugging-pipe",
+                "--user-data-dir=" + self.profile, "--window-size=800,700",
+                "--force-device-scale-factor=1"]
+        args += extra_args
+        if os.geteuid() == 0:
+            args.append("--no-sandbox")  # Chromium's sandbox refuses to run as root.
+        # The protocol pipe is fd 3 (commands in) and fd 4 (replies and events out).
+        shim = 'exec "$@" 3<&%d 4>&%d' % (to_browser_r, from_browser_w)
+        self.log = tempfile.TemporaryFile()
+        self.process = subprocess.Popen(["/bin/sh", "-c", shim, "sh"] + args,
+                                        pass_fds=(to_browser_r, from_browser_w),
+                                        stdin=subprocess.DEVNULL, stdout=self.log,
+                                        stderr=self.log, start_new_session=True)
+        os.close(to_browser_r)
+        os.close(from_browser_w)
+        self.next_id = 0
+        self.replies = {}
+        self.events = []
+        self.incoming = queue.Queue()
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        buffer = b""
+        while True:
+            chunk = os.read(self.from_browser, 1 << 20)
+            if not chunk:
+                self.incoming.put(None)
+                return
+            buffer += chunk
+            while b"\0" in buffer:
+                message, buffer = buffer.split(b"\0", 1)
+                self.incoming.put(json.loads(message))
+
+    def _take(self, timeout):
+        try:
+            message = self.incoming.get(timeout=timeout)
+        except queue.Empty:
+            return False
+        if message is None:
+            raise Failure("Chromium closed the DevTools pipe:\n" + self.output())
+        if "id" in message:
+            self.replies[message["id"]] = message
+        else:
+            self.events.append(message)
+        return True
+
+    def call(self, method, params=None, session=None, timeout=30.0):
+        self.next_id += 1
+        message = {"id": self.next_id, "method": method, "params": params or {}}
+        if session:
+            message["sessionId"] = session
+        os.write(self.to_browser, json.dumps(message).encode() + b"\0")
+        deadline = time.monotonic() + timeout
+        while self.next_id not in self.replies:
+            if not self._take(max(0.0, deadline - time.monotonic())) and \
+                    time.monotonic() >= deadline:
+                raise NoAnswer(f"no answer to {method} within {timeout:.0f} s")
+        reply = self.replies.pop(self.next_id)
+        if "error" in reply:
+            raise Failure(f"{method}: {reply['error'].get('message')}")
+        return reply.get("result", {})
+
+    def pump(self):
+        while self._take(0):
+            pass
+
+    def output(self):
+        self.log.seek(0)
+        return self.log.read().decode(errors="replace")[-4000:]
+
+    def close(self):
+        try:
+            self.call("Browser.close", timeout=10)
+        except Failure:
+            pass
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            os.killpg(self.process.pid, 9)
+            self.process.wait()
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+
+class Page:
+    def __init__(self, browser):
+        self.browser = browser
+        target = browser.call("Target.createTarget", {"url": "about:blank"})["targetId"]
+        self.session = browser.call("Target.attachToTarget",
+                                    {"targetId": target, "flatten": True})["sessionId"]
+
+    def call(self, method, params=None, timeout=30.0):
+        return self.browser.call(method, params, self.session, timeout)
+
+    def eval(self, expression, timeout=30.0):
+        result = self.call("Runtime.evaluate", {"expression": expression, "returnByValue": True},
+                           timeout)
+        if "exceptionDetails" in result:
+            details = result["exceptionDetails"]
+            text = details.get("exception", {}).get("description") or details.get("text")
+            raise Failure(f"{expression}: {text}")
+        return result["result"].get("value")
+
+    def problems(self):
+        """Uncaught exceptions and console errors of the page so far."""
+        self.browser.pump()
+        found = []
+        for event in self.browser.events:
+            if event.get("sessionId") != self.session:
+                continue
+            params = event.get("params", {})
+            if event["method"] == "Runtime.exceptionThrown":
+                details = params["exceptionDetails"]
+                found.append(details.get("exception", {}).get("description")
+                             or details.get("text"))
+            elif event["method"] == "Runtime.consoleAPICalled" and params["type"] == "error":
+                found.append(" ".join(str(a.get("value", a.get("description")))
+                                      for a in params["args"]))
+        return found
+
+
+def wait_for(page, expression, what, timeout):
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            if page.eval(expression):
+                return
+        except NoAnswer as failure:
+            # A page whose script never hands control back answers nothing.
+            raise Failure(f"{what}: the page does not answer ({failure})") from None
+        problems = page.problems()
+        if problems:
+            raise Failure(f"{what}: the page reported: " + "; ".join(problems))
+        if time.monotonic() > deadline:
+            raise Failure(f"{what}: not within {timeout:.0f} s")
+        time.sleep(0.1)
+
+
+class Results:
+    def __init__(self):
+        self.passed = self.failed = 0
+
+    def check(self, name, fn):
+        """Runs one check; fn returns the line to print or raises Failure."""
+        try:
+            line = fn()
+        except Failure as failure:
+            print(f"FAIL  {name}: {failure}")
+            self.failed += 1
+        else:
+            print(f"ok    {name}: {line}")
+            self.passed += 1
+
+
+def open_page(browser, url):
+    page = Page(browser)
+    page.call("Runtime.enable")
+    page.call("Page.enable")
+    page.call("Emulation.setDeviceMetricsOverride",
+              {"width": 800, "height": 700, "deviceScaleFactor": 1, "mobile": False})
+    page.call("Page.addScriptToEvaluateOnNewDocument", {"source": HOOK})
+    print(f"Opening {url}")
+    page.call("Page.navigate", {"url": url})
+    return page
+
+
+def check_board(browser, url, results):
+    """The page in a browser with WebGL: the window, its pixels, the loop and the timer."""
+    page = open_page(browser, url)
+    check = results.check
+
+    # Everything below needs a running program: a failure here ends the run.
+    wait_for(page, "window.__kelvarine && __kelvarine.captures.length > 0",
+             "the first frame", 60)
+    started = time.monotonic()
+
+    def window():
+        state = page.eval("""(() => {
+            const c = document.getElementById('canvas'), r = c.getBoundingClientRect();
+            return {title: document.title, width: c.width, height: c.height,
+                    cssWidth: r.width, cssHeight: r.height,
+                    output: document.getElementById('output').textContent};
+        })()""")
+        if (state["width"], state["height"]) != (WIDTH, HEIGHT) or \
+                (state["cssWidth"], state["cssHeight"]) != (WIDTH, HEIGHT):
+            raise Failure(f"canvas {state['width']} x {state['height']}, shown "
+                          f"{state['cssWidth']} x {state['cssHeight']}")
+        if state["title"] != "Kelvarine":
+            raise Failure(f"title {state['title']!r}")
+        if state["output"]:
+            raise Failure(f"the program wrote: {state['output']!r}")
+        return f"canvas {WIDTH} x {HEIGHT}, title \"Kelvarine\", no output"
+
+    check("window", window)
+    first = page.eval("__kelvarine.captures[0]")
+    check("first frame", lambda: check_readback(
+        f"gl.readPixels after the draw call of frame {first['upload']}", first))
+
+    # Let the loop settle, then measure over a fixed stretch.
+    time.sleep(max(0.0, started + 1.0 - time.monotonic()))
+    before = page.eval("(__kelvarine.resetTimer(), "
+                       "{uploads: __kelvarine.uploads, draws: __kelvarine.draws, "
+                       "at: performance.now()})")
+    time.sleep(MEASURE_SECONDS)
+    after = page.eval("({uploads: __kelvarine.uploads, draws: __kelvarine.draws, "
+                      "at: performance.now(), ticks: __kelvarine.ticks, "
+                      "maxGapMs: Math.max(__kelvarine.maxGapMs, "
+                      "performance.now() - __kelvarine.lastTick)})")
+    seconds = (after["at"] - before["at"]) / 1000.0
+    passes = after["uploads"] - before["uploads"]
+    draws = after["draws"] - before["draws"]
+    rate = passes / seconds
+
+    def responsive():
+        line = (f"a 10 ms timer ticked {after['ticks']} times in {seconds:.2f} s, longest "
+                f"gap {after['maxGapMs']:.1f} ms (bound {STALL_BOUND_MS:.0f} ms)")
+        if after["maxGapMs"] > STALL_BOUND_MS:
+            raise Failure(line)
+        return line
+
+    def loop():
+        line = (f"{rate:.1f} loop passes per second ({passes} uploads, {draws} draw "
+                f"calls in {seconds:.2f} s)")
+        if rate < MIN_PASSES_PER_SECOND:
+            raise Failure(line + f", fewer than {MIN_PASSES_PER_SECOND:.0f}")
+        # One draw call per pass, so the copy taken after it holds the whole frame.
+        if abs(draws - passes) > 1:
+            raise Failure(line + ", not one draw call per pass")
+        return line
+
+    check("responsiveness", responsive)
+    check("loop", loop)
+    print(f"Loop passes per second: {rate:.1f}")
+
+    page.eval("__kelvarine.wantCapture = 1")
+    wait_for(page, "__kelvarine.captures.length > 1", "a later frame", 30)
+    later = page.eval("__kelvarine.captures[1]")
+    check("later frame", lambda: check_readback(
+        f"gl.readPixels after the draw call of frame {later['upload']}", later))
+
+    def screenshot():
+        box = page.eval("(() => { const r = document.getElementById('canvas')"
+                        ".getBoundingClientRect(); return {x: r.left, y: r.top}; })()")
+        shot = page.call("Page.captureScreenshot", {
+            "format": "png",
+            "clip": {"x": box["x"], "y": box["y"], "width": WIDTH, "height": HEIGHT,
+                     "scale": 1}})
+        return check_screenshot("DevTools screenshot of the canvas",
+                                base64.b64decode(shot["data"]))
+
+    check("screenshot", screenshot)
+
+    def pointer():
+        box = page.eval("(() => { const r = document.getElementById('canvas')"
+                        ".getBoundingClientRect(); return {x: r.left, y: r.top}; })()")
+        for i in range(40):
+            page.call("Input.dispatchMouseEvent", {
+                "type": "mouseMoved", "x": box["x"] + 5 + 11 * i, "y": box["y"] + 7 + 9 * i})
+        page.eval("__kelvarine.wantCapture = 1")
+        wait_for(page, "__kelvarine.captures.length > 2", "a frame after the moves", 30)
+        moved = page.eval("__kelvarine.captures[2]")
+        return check_readback(
+            f"40 pointer moves over the canvas, then frame {moved['upload']}", moved)
+
+    check("pointer", pointer)
+    check("page", lambda: quiet(page))
+
+
+def check_without_webgl(browser, url, results):
+    """The page in a browser without WebGL: SDL finds no accelerated renderer, and the
+    program's one failure line is all it shows."""
+    page = open_page(browser, url)
+    # Until the page has loaded, the document is still the blank one.
+    wait_for(page, "(document.getElementById('output')?.textContent ?? '').includes('\\n')",
+             "the failure line", 60)
+    time.sleep(1.0)  # room for anything the program should not do after its line
+
+    def failure_line():
+        state = page.eval("({output: document.getElementById('output').textContent, "
+                          "uploads: __kelvarine.uploads, draws: __kelvarine.draws})")
+        text = state["output"]
+        prefix = "Error in CSDL::CreateRenderer : "
+        if not text.startswith(prefix) or text.count("\n") != 1 or \
+                not text.endswith("\n") or len(text) == len(prefix) + 1:
+            raise Failure(f"the program wrote {text!r}, expected one line {prefix}<SDL's error>")
+        if state["uploads"] or state["draws"]:
+            raise Failure(f"{state['uploads']} uploads and {state['draws']} draw calls after "
+                          "the failure")
+        return f"exactly one line, {text.strip()!r}, and no frame"
+
+    results.check("no WebGL", failure_line)
+    results.check("page without WebGL", lambda: quiet(page))
+
+
+def quiet(page):
+    problems = page.problems()
+    if problems:
+        raise Failure("; ".join(problems))
+    return "no exceptions or console errors"
+
+
+def scenario(binary, extra_args, fn, url, results):
+    browser = Browser(binary, extra_args)
+    try:
+        fn(browser, url, results)
+    except Failure as failure:
+        print(f"FAIL  {failure}")
+        results.failed += 1
+    finally:
+        browser.close()
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__.strip().splitlines()[-2], file=sys.stderr)
+        return 2
+    build_dir = os.path.abspath(sys.argv[1])
+    if not os.path.isfile(os.path.join(build_dir, "kelvarine.html")):
+        print(f"No kelvarine.html in {build_dir}", file=sys.stderr)
+        return 2
+    binary = os.environ.get("KELVARINE_CHROMIUM") or shutil.which("chromium")
+    if not binary:
+        print("No chromium: install it or set KELVARINE_CHROMIUM", file=sys.stderr)
+        return 2
+    results = Results()
+    server = Server(build_dir)
+    try:
+        url = f"http://127.0.0.1:{server.port}/kelvarine.html"
+        scenario(binary, [], check_board, url, results)
+        scenario(binary, ["--disable-3d-apis"], check_without_webgl, url, results)
+    finally:
+        server.close()
+    print(f"web: {results.passed} passed, {results.failed} failed")
+    return 1 if results.failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
