@@ -19,7 +19,9 @@ constexpr std::align_val_t kBufferAlignment{64};
 // Left to itself, SDL ends its search for a video driver at `offscreen`, which starts
 // without a display and shows nothing, so a run with no display would go on unseen.
 // Unless the user names a driver, SDL is offered its own list, in its order, without the
-// drivers that show no window; when none of them can start, SDL_Init fails.
+// drivers that show no window: `offscreen`, `dummy`, and `evdev` (the dummy driver with
+// evdev input, which SDL starts whenever it is the only name offered). When none of the
+// others can start, SDL_Init fails.
 void OfferWindowedVideoDrivers() {
     const char* chosen = sdl.GetHint(SDL_HINT_VIDEODRIVER);
     if (chosen != nullptr && *chosen != '\0') return;
@@ -28,7 +30,7 @@ void OfferWindowedVideoDrivers() {
         const char* name = sdl.GetVideoDriver(i);
         if (name == nullptr) continue;
         const std::string_view driver(name);
-        if (driver == "offscreen" || driver == "dummy") continue;
+        if (driver == "offscreen" || driver == "dummy" || driver == "evdev") continue;
         if (!offered.empty()) offered += ',';
         offered += driver;
     }

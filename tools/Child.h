@@ -28,7 +28,8 @@ class ChildProcess {
     ChildProcess& operator=(const ChildProcess&) = delete;
     ~ChildProcess();
 
-    // Starts argv[0] with the current environment plus `env` ("NAME=value" each).
+    // Starts argv[0] with the current environment changed by `env`: "NAME=value" sets NAME,
+    // a bare "NAME" removes it.
     bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
     pid_t Pid() const { return pid; }
     // Waits up to `limit` for the child to end; std::nullopt when it is still running.

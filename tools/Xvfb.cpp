@@ -13,7 +13,8 @@
 #include <cstring>
 #include <string>
 
-bool XvfbServer::Start(std::string& error) {
+bool XvfbServer::Start(std::string& error, int depth) {
+    const std::string geometry = "1024x768x" + std::to_string(depth);
     int ready[2];
     if (pipe2(ready, O_CLOEXEC) != 0) {
         error = std::string("pipe: ") + std::strerror(errno);
@@ -33,8 +34,8 @@ bool XvfbServer::Start(std::string& error) {
         dup2(devnull, 1);
         dup2(devnull, 2);
         setpgid(0, 0);
-        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-               "-noreset", static_cast<char*>(nullptr));
+        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", geometry.c_str(), "-nolisten",
+               "tcp", "-noreset", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(ready[1]);
