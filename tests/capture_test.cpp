@@ -1,7 +1,10 @@
 // The window capture on X servers of every common depth: each channel is read through
 // the visual's masks and scaled to 8 bits.
+
 // GoogleTest before Xlib, whose macros (None, Bool) would clash with its names.
+// clang-format off
 #include <gtest/gtest.h>
+// clang-format on
 
 #include <X11/Xutil.h>
 

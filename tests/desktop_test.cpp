@@ -1,7 +1,10 @@
 // The program on a real desktop's terms: floods of pointer motion that fill SDL's event
 // queue, runs without a display, and standard streams closed by the launcher.
+
 // GoogleTest before Xlib, whose macros (None, Bool) would clash with its names.
+// clang-format off
 #include <gtest/gtest.h>
+// clang-format on
 
 #include <SDL.h>
 #include <X11/extensions/XTest.h>
@@ -150,7 +153,10 @@ TEST_F(DesktopTest, WithoutADisplayInitFailsInsteadOfRunningUnseen) {
         ChildProcess run;
         ASSERT_TRUE(run.Start({KELVARINE_BIN}, env));
         const std::optional<ChildResult> result = run.Wait(Ms(kNoDisplayBound));
-        ASSERT_TRUE(result.has_value()) << "kelvarine runs on with no window to show";
+        if (!result) {
+            ADD_FAILURE() << "kelvarine runs on with no window to show";
+            continue;
+        }
         EXPECT_TRUE(std::regex_match(result->out, std::regex("Error in CSDL::Init : [^\n]+\n")))
             << result->Describe();
         EXPECT_TRUE(result->exited && result->code == 1) << result->Describe();
@@ -191,8 +197,7 @@ TEST_F(DesktopTest, ClosedStandardStreamsStayTheirs) {
         const pid_t pid = program->process.Pid();
         for (int fd = 0; fd <= 2; ++fd) {
             const std::string target = Target(pid, fd);
-            EXPECT_EQ(target.rfind("socket:", 0), std::string::npos)
-                << "descriptor " << fd << " is " << target;
+            EXPECT_FALSE(target.starts_with("socket:")) << "descriptor " << fd << " is " << target;
             if (fd == closed) {
                 EXPECT_EQ(target, "/dev/null") << "descriptor " << fd;
             }

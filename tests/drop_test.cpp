@@ -60,7 +60,8 @@ TEST_F(OwnedPayloadTest, EveryEventThatOwnsMemoryGivesItBack) {
         ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
         in.Poll();
         EXPECT_FALSE(SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) << "not taken";
-        EXPECT_EQ(sdlheap::IsLive(payload), !c.owned);
+        EXPECT_EQ(sdlheap::IsLive(payload), !c.owned)
+            << (c.owned ? "the payload was not given back" : "the payload was freed");
         if (!c.owned) SDL_free(payload);
     }
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 // GoogleTest before Xlib, whose macros (None, Bool) would clash with its names.
+// clang-format off
 #include <gtest/gtest.h>
+// clang-format on
 
 #include <X11/Xlib.h>
 
