@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -134,6 +133,13 @@ std::string AbsentDisplay() {
     }
 }
 
+// Exactly one line: "Error in CSDL::Init : " and SDL's text, not empty.
+bool IsInitFailureLine(const std::string& out) {
+    const std::string head = "Error in CSDL::Init : ";
+    return out.size() > head.size() + 1 && out.starts_with(head) && out.back() == '\n' &&
+           out.find('\n') == out.size() - 1;
+}
+
 TEST_F(DesktopTest, WithoutADisplayInitFailsInsteadOfRunningUnseen) {
     const struct {
         const char* name;
@@ -157,8 +163,7 @@ TEST_F(DesktopTest, WithoutADisplayInitFailsInsteadOfRunningUnseen) {
             ADD_FAILURE() << "kelvarine runs on with no window to show";
             continue;
         }
-        EXPECT_TRUE(std::regex_match(result->out, std::regex("Error in CSDL::Init : [^\n]+\n")))
-            << result->Describe();
+        EXPECT_TRUE(IsInitFailureLine(result->out)) << result->Describe();
         EXPECT_TRUE(result->exited && result->code == 1) << result->Describe();
     }
 }
