@@ -80,6 +80,14 @@ long Settled(const ProbeLive& live) {
     return last;
 }
 
+// Waits until the real program has drawn `count` more frames.
+bool WaitFrames(const ProbeLive& live, long count) {
+    const long until = live.Presents() + count;
+    const auto deadline = Clock::now() + 10s;
+    while (live.Presents() < until && Clock::now() < deadline) std::this_thread::sleep_for(2ms);
+    return live.Presents() >= until;
+}
+
 // The real program under a drag source of the test's own: drop after drop, SDL keeps no
 // memory for any of them.
 TEST(DropOnTheWindow, NothingIsKept) {
@@ -101,11 +109,16 @@ TEST(DropOnTheWindow, NothingIsKept) {
         const Window window = WaitForBoardWindow(x.Get(), 20s);
         ASSERT_NE(window, 0u) << "no window showing the board appeared";
         DragSource source(x.Get());
-        // One drop first: SDL's queue keeps the blocks of its longest fill for reuse.
-        ASSERT_TRUE(source.Drop(window, c.type, c.items, 240, 240, 10s));
+        // SDL keeps the blocks of its queue's longest fill for reuse: a few drops in a row
+        // first fill it further than the measured ones will, each of which is taken, one
+        // event per frame, before the next.
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(source.Drop(window, c.type, c.items, 240, 240, 10s)) << "warm-up " << i;
         const long before = Settled(program.live);
-        for (int i = 0; i < c.drops; ++i)
+        for (int i = 0; i < c.drops; ++i) {
             ASSERT_TRUE(source.Drop(window, c.type, c.items, 40 + i * 40, 200, 10s)) << i;
+            ASSERT_TRUE(WaitFrames(program.live, static_cast<long>(c.items.size()) + 10));
+        }
         const long after = Settled(program.live);
         EXPECT_EQ(after - before, 0)
             << "blocks SDL still holds after " << c.drops << " drops of " << c.items.size();
