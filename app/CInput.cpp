@@ -4,20 +4,46 @@
 
 CInput input;
 
+CInput::~CInput() {
+    if (watching) sdl.DelEventWatch(Watch, this);
+}
+
+int CInput::Watch(void* self, SDL_Event* event) {
+    if (event->type == SDL_QUIT) static_cast<CInput*>(self)->quitPushed = true;
+    return 0;  // SDL ignores what a watcher returns
+}
+
 void CInput::Poll() {
-    SDL_Event event;
-    if (sdl.PollEvent(&event) == 0) return;
-    switch (event.type) {
-        case SDL_QUIT:
-            quit = true;
-            break;
-        case SDL_MOUSEMOTION:
-            mouseX = event.motion.x;
-            mouseY = event.motion.y;
-            break;
-        default:
-            break;
+    if (!watching) {
+        sdl.AddEventWatch(Watch, this);
+        watching = true;
     }
+    SDL_Event event;
+    if (sdl.PollEvent(&event) != 0) {
+        switch (event.type) {
+            case SDL_QUIT:
+                quit = true;
+                break;
+            case SDL_MOUSEMOTION:
+                mouseX = event.motion.x;
+                mouseY = event.motion.y;
+                break;
+            case SDL_DROPFILE:
+            case SDL_DROPTEXT:
+                sdl.Free(event.drop.file);  // null for the begin and complete markers
+                break;
+            case SDL_TEXTEDITING_EXT:
+                sdl.Free(event.editExt.text);
+                break;
+            default:
+                break;
+        }
+    }
+    // SDL's queue holds 65,535 events and throws away whatever is pushed while it is
+    // full. A quit request pushed since the last look that is neither taken nor waiting
+    // was thrown away: it ends the run as though it had been taken now. One still
+    // waiting keeps its place behind the events ahead of it.
+    if (quitPushed.exchange(false) && !quit && !sdl.HasEvent(SDL_QUIT)) quit = true;
 }
 
 void CInput::Delay(unsigned ms) {

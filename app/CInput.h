@@ -1,5 +1,9 @@
 #pragma once
 
+#include <SDL.h>
+
+#include <atomic>
+
 // What the frame loop needs to know of SDL's events.
 class CInput {
   public:
@@ -7,12 +11,29 @@ class CInput {
     int mouseY = 0;
     bool quit = false;  // set once SDL's quit request has been taken
 
+    CInput() = default;
+    CInput(const CInput&) = delete;
+    CInput& operator=(const CInput&) = delete;
+    // Stops watching SDL's events, if Poll() started to.
+    ~CInput();
+
     // Takes at most one pending event: SDL_QUIT sets `quit`, SDL_MOUSEMOTION records
-    // the pointer position, anything else is dropped. An empty queue changes nothing.
+    // the pointer position, anything else is dropped, and what a dropped event owns (a
+    // dropped file's name or text, extended editing text) is given back to SDL. An empty
+    // queue changes nothing. A quit request that SDL's full queue refused since the last
+    // Poll() sets `quit` as well. The first call starts watching SDL's events for that;
+    // SDL must be running by then.
     void Poll();
     bool QuitRequested() const { return quit; }
     // Sleeps `ms` milliseconds.
     void Delay(unsigned ms);
+
+  private:
+    // SDL's event watcher: notes every quit request pushed, queued or not.
+    static int SDLCALL Watch(void* self, SDL_Event* event);
+
+    bool watching = false;
+    std::atomic<bool> quitPushed{false};  // written on whichever thread pushed
 };
 
 extern CInput input;

@@ -3,8 +3,10 @@
 #include "Board.h"
 #include "CInput.h"
 #include "CScreen.h"
+#include "StandardStreams.h"
 
 int main(int /*argc*/, char* /*argv*/[]) {
+    OpenClosedStandardStreams();
     screen.Init(kWindowTitle, kWindowWidth, kWindowHeight);
     screen.CreateBuffer();
     screen.Clear(CColor(0, 0, 0, 255));

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstring>
 #include <new>
+#include <string>
+#include <string_view>
 
 #include "CSDL.h"
 #include "Span.h"
@@ -14,9 +16,41 @@ namespace {
 // Cache-line alignment: a cell row of the board then touches a single line.
 constexpr std::align_val_t kBufferAlignment{64};
 
+// Left to itself, SDL ends its search for a video driver at `offscreen`, which starts
+// without a display and shows nothing, so a run with no display would go on unseen.
+// Unless the user names a driver, SDL is offered its own list, in its order, without the
+// drivers that show no window: `offscreen`, `dummy`, and `evdev` (the dummy driver with
+// evdev input, which SDL starts whenever it is the only name offered). When none of the
+// others can start, SDL_Init fails.
+void OfferWindowedVideoDrivers() {
+    const char* chosen = sdl.GetHint(SDL_HINT_VIDEODRIVER);
+    if (chosen != nullptr && *chosen != '\0') return;
+    std::string offered;
+    for (int i = 0; i < sdl.GetNumVideoDrivers(); ++i) {
+        const char* name = sdl.GetVideoDriver(i);
+        if (name == nullptr) continue;
+        const std::string_view driver(name);
+        if (driver == "offscreen" || driver == "dummy" || driver == "evdev") continue;
+        if (!offered.empty()) offered += ',';
+        offered += driver;
+    }
+    // An empty list would mean "no choice" to SDL; a name no driver has makes it fail.
+    if (offered.empty()) offered = "windowed video driver";
+    sdl.SetHint(SDL_HINT_VIDEODRIVER, offered.c_str());
+}
+
+void ReleaseBuffer(CColor*& pixels, SDL_Texture*& texture) {
+    if (pixels == nullptr) return;
+    ::operator delete[](pixels, kBufferAlignment);
+    pixels = nullptr;
+    sdl.DestroyTexture(texture);
+    texture = nullptr;
+}
+
 }  // namespace
 
 void CScreen::Init(const char* title, int w, int h) {
+    OfferWindowedVideoDrivers();
     sdl.Init(SDL_INIT_TIMER | SDL_INIT_VIDEO);
     width = w;
     height = h;
@@ -26,6 +60,7 @@ void CScreen::Init(const char* title, int w, int h) {
 }
 
 void CScreen::CreateBuffer() {
+    ReleaseBuffer(pixels, texture);
     // BGRA32 names the byte order of CColor; on little-endian machines it is ARGB8888.
     texture = sdl.CreateTexture(renderer, SDL_PIXELFORMAT_BGRA32, SDL_TEXTUREACCESS_STATIC, width,
                                 height);
@@ -54,12 +89,12 @@ void CScreen::Present() {
 }
 
 void CScreen::Close() {
-    if (pixels != nullptr) {
-        ::operator delete[](pixels, kBufferAlignment);
-        sdl.DestroyTexture(texture);
-    }
+    if (window == nullptr) return;  // never opened, or closed already
+    ReleaseBuffer(pixels, texture);
     sdl.DestroyRenderer(renderer);
+    renderer = nullptr;
     sdl.DestroyWindow(window);
+    window = nullptr;
     sdl.Quit();
 }
 

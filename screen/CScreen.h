@@ -23,15 +23,19 @@ class CScreen {
     CColor* pixels = nullptr;
 
     // Starts SDL (timer and video), opens a shown width x height window and an
-    // accelerated renderer for it.
+    // accelerated renderer for it. Unless the user names a video driver (SDL_VIDEODRIVER),
+    // SDL may pick only one that shows a window: with no display, SDL's start fails.
     void Init(const char* title, int width, int height);
-    // Creates the ARGB8888 texture and the pixel buffer, every pixel 0x00000000.
+    // Creates the ARGB8888 texture and the pixel buffer, every pixel 0x00000000. A buffer
+    // and texture made before are released first.
     void CreateBuffer();
     // With a buffer, writes `color` into every pixel; without one, clears the renderer.
     void Clear(CColor color);
     // Uploads the buffer (if any), copies it over the whole window and presents.
     void Present();
-    // Frees the buffer, destroys texture, renderer and window, shuts SDL down.
+    // Frees the buffer, destroys texture, renderer and window, shuts SDL down, and leaves
+    // every handle null. Does nothing on a screen that is not open (never opened, or
+    // closed already).
     void Close();
 
     // x + y * width.

@@ -20,8 +20,9 @@ need_packages() {
 # What building the program needs.
 BUILD_PACKAGES=(g++ make cmake pkg-config libsdl2-dev)
 # What showing it on a virtual display needs: the X server, Mesa's software GL driver
-# (the accelerated renderer runs on it there), and what kelvarine-xwin links.
-DISPLAY_PACKAGES=(xvfb libgl1-mesa-dri libglx-mesa0 libx11-dev libpng-dev)
+# (the accelerated renderer runs on it there), what kelvarine-xwin links, and XTest, with
+# which the tests move the pointer as a real mouse does.
+DISPLAY_PACKAGES=(xvfb libgl1-mesa-dri libglx-mesa0 libx11-dev libpng-dev libxtst-dev)
 
 # start_xvfb: starts a virtual X server on a free display, exports DISPLAY and sets
 # XVFB_PID. Stop it with stop_xvfb.

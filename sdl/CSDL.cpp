@@ -70,12 +70,44 @@ void CSDL::RenderCopy(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Re
     if (SDL_RenderCopy(renderer, texture, src, dst) != 0) Fail("CSDL::RenderCopy");
 }
 
+const char* CSDL::GetHint(const char* name) {
+    return SDL_GetHint(name);
+}
+
+bool CSDL::SetHint(const char* name, const char* value) {
+    return SDL_SetHint(name, value) == SDL_TRUE;
+}
+
+int CSDL::GetNumVideoDrivers() {
+    return SDL_GetNumVideoDrivers();
+}
+
+const char* CSDL::GetVideoDriver(int index) {
+    return SDL_GetVideoDriver(index);
+}
+
 void CSDL::Delay(Uint32 ms) {
     SDL_Delay(ms);
 }
 
 int CSDL::PollEvent(SDL_Event* event) {
     return SDL_PollEvent(event);
+}
+
+bool CSDL::HasEvent(Uint32 type) {
+    return SDL_HasEvent(type) == SDL_TRUE;
+}
+
+void CSDL::AddEventWatch(SDL_EventFilter filter, void* userdata) {
+    SDL_AddEventWatch(filter, userdata);
+}
+
+void CSDL::DelEventWatch(SDL_EventFilter filter, void* userdata) {
+    SDL_DelEventWatch(filter, userdata);
+}
+
+void CSDL::Free(void* memory) {
+    SDL_free(memory);
 }
 
 std::uint64_t CSDL::GetPerformanceCounter() {

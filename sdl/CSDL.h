@@ -42,10 +42,31 @@ class CSDL {
     void RenderCopy(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Rect* src,
                     const SDL_Rect* dst);
 
+    // SDL_GetHint: the hint's value (its environment variable first), null when unset.
+    const char* GetHint(const char* name);
+    // SDL_SetHint at normal priority: an environment variable of the same name still wins.
+    // True when SDL took the value.
+    bool SetHint(const char* name, const char* value);
+    // SDL_GetNumVideoDrivers: how many video drivers this SDL was built with.
+    int GetNumVideoDrivers();
+    // SDL_GetVideoDriver: the name of driver `index` (0 up to GetNumVideoDrivers() - 1), in
+    // the order SDL tries them; null for any other index.
+    const char* GetVideoDriver(int index);
+
     // SDL_Delay.
     void Delay(Uint32 ms);
     // SDL_PollEvent: non-zero when an event was taken into *event, 0 when the queue was empty.
     int PollEvent(SDL_Event* event);
+    // SDL_HasEvent: true when an event of `type` waits in the queue.
+    bool HasEvent(Uint32 type);
+    // SDL_AddEventWatch: SDL calls `filter(userdata, event)` for every event pushed, on the
+    // pushing thread, before the event is queued, whether or not the queue has room for it.
+    // SDL forgets its watchers when it shuts down.
+    void AddEventWatch(SDL_EventFilter filter, void* userdata);
+    // SDL_DelEventWatch: removes a watcher added with the same filter and userdata.
+    void DelEventWatch(SDL_EventFilter filter, void* userdata);
+    // SDL_free: gives back memory that SDL allocated for the caller (null does nothing).
+    void Free(void* memory);
 
     // SDL_GetPerformanceCounter.
     std::uint64_t GetPerformanceCounter();

@@ -128,4 +128,14 @@ TEST(Allocations, TheBufferIsSeenAndGivenBack) {
     EXPECT_EQ(closed.releases, 1);
 }
 
+TEST(Allocations, ASecondBufferReplacesTheFirst) {
+    CScreen canvas;
+    canvas.Init("Kelvarine allocation test", 64, 48);
+    canvas.CreateBuffer();
+    const Counts again = Count([&] { canvas.CreateBuffer(); });
+    EXPECT_EQ(again.allocations, 1);
+    EXPECT_EQ(again.releases, 1) << "the first buffer was not given back";
+    canvas.Close();
+}
+
 }  // namespace

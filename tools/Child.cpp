@@ -98,7 +98,12 @@ bool ChildProcess::Start(const std::vector<std::string>& argv,
         prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlive a test that died
         dup2(outFd, 1);
         dup2(errFd, 2);
-        for (const std::string& entry : env) putenv(const_cast<char*>(entry.c_str()));
+        for (const std::string& entry : env) {
+            if (entry.find('=') == std::string::npos)
+                unsetenv(entry.c_str());
+            else
+                putenv(const_cast<char*>(entry.c_str()));
+        }
         std::vector<char*> args;
         for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
         args.push_back(nullptr);

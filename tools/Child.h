@@ -28,8 +28,9 @@ class ChildProcess {
     ChildProcess& operator=(const ChildProcess&) = delete;
     ~ChildProcess();
 
-    // Starts argv[0] with the current environment plus `env` ("NAME=value" each). A child
-    // started before and still running is killed first, and its output dropped.
+    // Starts argv[0] with the current environment changed by `env`: "NAME=value" sets NAME,
+    // a bare "NAME" removes it. A child started before and still running is killed first,
+    // and its output dropped.
     bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
     pid_t Pid() const { return pid; }
     // Waits up to `limit` for the child to end; std::nullopt when it is still running.

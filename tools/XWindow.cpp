@@ -96,14 +96,16 @@ XPicture Capture(::Display* display, Window window) {
     picture.height = attributes.height;
     picture.pixels.resize(static_cast<std::size_t>(picture.width) *
                           static_cast<std::size_t>(picture.height));
-    // A 24-bit TrueColor visual: the masks say where each channel sits.
-    const auto channel = [](unsigned long pixel, unsigned long mask) {
-        if (mask == 0) return 0ul;
+    // A TrueColor visual: each channel's mask says where its bits sit and how many there
+    // are (5 or 6 at depth 16, 8 at depth 24, 10 at depth 30); each is scaled to 8 bits,
+    // rounded to the nearest.
+    const auto channel = [](unsigned long pixel, unsigned long mask) -> unsigned long {
+        if (mask == 0) return 0;
         while ((mask & 1) == 0) {
             mask >>= 1;
             pixel >>= 1;
         }
-        return pixel & mask;
+        return ((pixel & mask) * 255 + mask / 2) / mask;
     };
     for (int y = 0; y < picture.height; ++y) {
         for (int x = 0; x < picture.width; ++x) {

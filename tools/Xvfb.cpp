@@ -50,7 +50,8 @@ std::string XvfbServer::Failure(bool timedOut) {
            " before it reported a display";
 }
 
-bool XvfbServer::Start(std::string& error) {
+bool XvfbServer::Start(std::string& error, int depth) {
+    const std::string geometry = "1024x768x" + std::to_string(depth);
     int ready[2];
     if (pipe2(ready, O_CLOEXEC) != 0) {
         error = std::string("pipe: ") + std::strerror(errno);
@@ -79,8 +80,8 @@ bool XvfbServer::Start(std::string& error) {
             _exit(kCannotRedirect);
         if (devnull > 2) close(devnull);
         setpgid(0, 0);
-        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-               "-noreset", static_cast<char*>(nullptr));
+        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", geometry.c_str(), "-nolisten",
+               "tcp", "-noreset", static_cast<char*>(nullptr));
         _exit(kCannotExec);
     }
     close(ready[1]);

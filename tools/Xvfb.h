@@ -13,8 +13,9 @@ class XvfbServer {
     XvfbServer& operator=(const XvfbServer&) = delete;
     ~XvfbServer() { Stop(); }
 
-    // Starts Xvfb with one 24-bit screen; false (with `error` set) when it did not come up.
-    bool Start(std::string& error);
+    // Starts Xvfb with one 1024 x 768 screen of `depth` bits per pixel (8, 15, 16, 24 or
+    // 30); false (with `error` set) when it did not come up.
+    bool Start(std::string& error, int depth = 24);
     // Starts it and makes it this process's display: DISPLAY names it, and
     // WAYLAND_DISPLAY and SDL_VIDEODRIVER are cleared so that SDL opens its windows
     // there. False, with the reason on standard error, when it did not come up.

@@ -6,13 +6,22 @@
 //                           per count: presents, uploads, delays, delays_of_1ms
 //   KELVARINE_PROBE_UPLOAD  the pixels of the first SDL_UpdateTexture, row by row as
 //                           32-bit words in memory order (width x height, no padding)
+//   KELVARINE_PROBE_LIVE    a file of at least a page (ProbeLive.h makes one) in which the
+//                           counts of ProbeLiveCounts are kept up to date while the
+//                           program runs; SDL's allocator is then routed through counters
+//                           (SDL_SetMemoryFunctions) before SDL allocates anything
 #include <SDL.h>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "ProbeLive.h"
 
 namespace {
 
@@ -40,6 +49,58 @@ void WriteCounts() {
 struct Reporter {
     ~Reporter() { WriteCounts(); }
 } reporter;
+
+ProbeLiveCounts* live = nullptr;
+
+void Add(long ProbeLiveCounts::*field, long change) {
+    if (live != nullptr) std::atomic_ref<long>(live->*field).fetch_add(change);
+}
+
+SDL_malloc_func sdlMalloc = nullptr;
+SDL_calloc_func sdlCalloc = nullptr;
+SDL_realloc_func sdlRealloc = nullptr;
+SDL_free_func sdlFree = nullptr;
+
+void* SDLCALL CountedMalloc(size_t size) {
+    void* block = sdlMalloc(size);
+    if (block != nullptr) Add(&ProbeLiveCounts::sdlBlocks, 1);
+    return block;
+}
+
+void* SDLCALL CountedCalloc(size_t count, size_t size) {
+    void* block = sdlCalloc(count, size);
+    if (block != nullptr) Add(&ProbeLiveCounts::sdlBlocks, 1);
+    return block;
+}
+
+void* SDLCALL CountedRealloc(void* block, size_t size) {
+    void* moved = sdlRealloc(block, size);
+    if (block == nullptr && moved != nullptr) Add(&ProbeLiveCounts::sdlBlocks, 1);
+    if (block != nullptr && moved == nullptr && size == 0) Add(&ProbeLiveCounts::sdlBlocks, -1);
+    return moved;
+}
+
+void SDLCALL CountedFree(void* block) {
+    if (block == nullptr) return;
+    sdlFree(block);
+    Add(&ProbeLiveCounts::sdlBlocks, -1);
+}
+
+// Runs when the preload is loaded, after SDL's own library and before the program's code.
+struct LiveCounts {
+    LiveCounts() {
+        const char* path = std::getenv("KELVARINE_PROBE_LIVE");
+        if (path == nullptr) return;
+        const int fd = open(path, O_RDWR);
+        if (fd < 0) return;
+        void* map = mmap(nullptr, kProbeLiveSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        close(fd);
+        if (map == MAP_FAILED) return;
+        live = static_cast<ProbeLiveCounts*>(map);
+        SDL_GetMemoryFunctions(&sdlMalloc, &sdlCalloc, &sdlRealloc, &sdlFree);
+        SDL_SetMemoryFunctions(CountedMalloc, CountedCalloc, CountedRealloc, CountedFree);
+    }
+} liveCounts;
 
 void SaveUpload(SDL_Texture* texture, const SDL_Rect* rect, const void* pixels, int pitch) {
     const char* path = std::getenv("KELVARINE_PROBE_UPLOAD");
@@ -69,6 +130,7 @@ extern "C" {
 void SDL_RenderPresent(SDL_Renderer* renderer) {
     KELVARINE_REAL(SDL_RenderPresent);
     ++presents;
+    Add(&ProbeLiveCounts::presents, 1);
     real(renderer);
 }
 

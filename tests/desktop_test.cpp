@@ -1,0 +1,274 @@
+// The program on a real desktop's terms: floods of pointer motion that fill SDL's event
+// queue, runs without a display, and standard streams closed by the launcher.
+
+// GoogleTest before Xlib, whose macros (None, Bool) would clash with its names.
+// clang-format off
+#include <gtest/gtest.h>
+// clang-format on
+
+#include <SDL.h>
+#include <X11/extensions/XTest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "BoardWindow.h"
+#include "CInput.h"
+#include "Probed.h"
+#include "XWindow.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// How long the program may take to end once it runs again after a flood and a close.
+constexpr auto kFloodCloseBound = 30s;
+// How long a run without a usable display may take to fail.
+constexpr auto kNoDisplayBound = 20s;
+
+std::chrono::milliseconds Ms(Clock::duration d) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(d);
+}
+
+// Waits until the process is stopped by a signal (state T in /proc).
+bool WaitStopped(pid_t pid) {
+    const auto deadline = Clock::now() + 10s;
+    while (Clock::now() < deadline) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const auto close = line.rfind(')');
+        if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'T')
+            return true;
+        std::this_thread::sleep_for(2ms);
+    }
+    return false;
+}
+
+// Moves the pointer `count` times with XTest, as a real mouse would, between two points
+// inside `window` so that every move is a move; returns once the server has made them all.
+void MovePointerTimes(::Display* display, Window window, int count) {
+    int left = 0;
+    int top = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &left, &top, &child);
+    const int screen = DefaultScreen(display);
+    for (int i = 0; i < count; ++i) {
+        XTestFakeMotionEvent(display, screen, left + 100 + (i % 2) * 200, top + 240, CurrentTime);
+        if (i % 1000 == 999) XFlush(display);
+    }
+    XSync(display, False);
+}
+
+class DesktopTest : public testing::Test {
+  protected:
+    XConnection x{std::getenv("DISPLAY")};
+    std::unique_ptr<ProbedProgram> program;
+    Window window = 0;
+
+    // Starts a fresh run of the program and waits for its window to show the board.
+    void Launch(const std::vector<std::string>& env = {},
+                const std::vector<std::string>& argv = {KELVARINE_BIN}) {
+        ASSERT_TRUE(x) << "no X display";
+        int event = 0, error = 0, major = 0, minor = 0;
+        ASSERT_TRUE(XTestQueryExtension(x.Get(), &event, &error, &major, &minor));
+        program = std::make_unique<ProbedProgram>();
+        ASSERT_TRUE(program->Start(env, argv));
+        window = WaitForBoardWindow(x.Get(), 20s);
+        ASSERT_NE(window, 0u) << "no window showing the board appeared";
+    }
+};
+
+// A close request behind a flood of pointer motion, all queued while the program was
+// stopped: behind 70,000 moves SDL's queue (65,535 events) is full when the close comes and
+// refuses it; behind 2,000 it is queued and waits its turn, one event per frame.
+TEST_F(DesktopTest, CloseBehindAFloodOfPointerMotion) {
+    const struct {
+        const char* name;
+        int moves;
+        long minFrames;  // frames the program must still draw once it runs again
+    } cases[] = {
+        {"queue overflows", 70000, 0},
+        {"queue holds it", 2000, 2000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Launch();
+        program->process.Signal(SIGSTOP);
+        ASSERT_TRUE(WaitStopped(program->process.Pid()));
+        const long framesBefore = program->live.Presents();
+        MovePointerTimes(x.Get(), window, c.moves);
+        RequestClose(x.Get(), window);
+        XSync(x.Get(), False);
+        const auto resumed = Clock::now();
+        program->process.Signal(SIGCONT);
+        const ChildResult run = program->Ended(Ms(kFloodCloseBound));
+        const auto took = Ms(Clock::now() - resumed);
+        const long frames = program->live.Presents() - framesBefore;
+        EXPECT_TRUE(run.exited && run.code == 0) << run.Describe();
+        EXPECT_EQ(run.out, "");
+        EXPECT_GE(frames, c.minFrames);
+        std::printf("%s: %d moves, ended %lld ms and %ld frames after it ran again\n", c.name,
+                    c.moves, static_cast<long long>(took.count()), frames);
+    }
+}
+
+// A display number with no server behind it.
+std::string AbsentDisplay() {
+    for (int n = 990;; --n) {
+        struct stat info;
+        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+        const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+        if (stat(socket.c_str(), &info) != 0 && stat(lock.c_str(), &info) != 0)
+            return ":" + std::to_string(n);
+    }
+}
+
+// Exactly one line: "Error in CSDL::Init : " and SDL's text, not empty.
+bool IsInitFailureLine(const std::string& out) {
+    const std::string head = "Error in CSDL::Init : ";
+    return out.size() > head.size() + 1 && out.starts_with(head) && out.back() == '\n' &&
+           out.find('\n') == out.size() - 1;
+}
+
+TEST_F(DesktopTest, WithoutADisplayInitFailsInsteadOfRunningUnseen) {
+    const struct {
+        const char* name;
+        std::vector<std::string> env;
+    } cases[] = {
+        {"a display that does not exist", {"DISPLAY=" + AbsentDisplay(), "WAYLAND_DISPLAY"}},
+        {"no display at all", {"DISPLAY", "WAYLAND_DISPLAY"}},
+        // SDL told of no driver but those that show no window, though a display is there.
+        {"only drivers that show no window",
+         {std::string("LD_PRELOAD=") + KELVARINE_FAULT_LIB, AsanLinkOrderOption(),
+          "KELVARINE_FAULT=SDL_GetVideoDriver"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> env = c.env;
+        env.push_back("SDL_VIDEODRIVER");
+        ChildProcess run;
+        ASSERT_TRUE(run.Start({KELVARINE_BIN}, env));
+        const std::optional<ChildResult> result = run.Wait(Ms(kNoDisplayBound));
+        if (!result) {
+            ADD_FAILURE() << "kelvarine runs on with no window to show";
+            continue;
+        }
+        EXPECT_TRUE(IsInitFailureLine(result->out)) << result->Describe();
+        EXPECT_TRUE(result->exited && result->code == 1) << result->Describe();
+    }
+}
+
+// The user's choice of driver is SDL's, even one that shows nothing: the program runs.
+TEST_F(DesktopTest, ANamedDriverStillWins) {
+    ASSERT_TRUE(x);
+    program = std::make_unique<ProbedProgram>();
+    ASSERT_TRUE(program->Start({"SDL_VIDEODRIVER=offscreen"}));
+    const auto deadline = Clock::now() + 20s;
+    while (program->live.Presents() < 10 && Clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_GE(program->live.Presents(), 10) << "no frames drawn offscreen";
+    EXPECT_TRUE(FindWindows(x.Get(), "Kelvarine").empty()) << "offscreen opened a real window";
+    program->process.Signal(SIGTERM);
+    const ChildResult run = program->Ended(20s);
+    EXPECT_TRUE(run.exited && run.code == 0) << run.Describe();
+    EXPECT_EQ(run.out, "");
+}
+
+std::string Target(pid_t pid, int fd) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/fd/%d", static_cast<int>(pid), fd);
+    char target[256] = {};
+    const ssize_t got = readlink(path, target, sizeof target - 1);
+    return got < 0 ? std::string("(none)") : std::string(target, static_cast<std::size_t>(got));
+}
+
+// Started by a launcher with a standard stream closed, the program keeps that number for
+// the stream: the display connection or anything else never takes it.
+TEST_F(DesktopTest, ClosedStandardStreamsStayTheirs) {
+    for (const int closed : {0, 1, 2}) {
+        SCOPED_TRACE("descriptor " + std::to_string(closed) + " closed");
+        const std::string script = "exec \"$0\" " + std::to_string(closed) + ">&-";
+        Launch({}, {"/bin/sh", "-c", script, KELVARINE_BIN});
+        const pid_t pid = program->process.Pid();
+        for (int fd = 0; fd <= 2; ++fd) {
+            const std::string target = Target(pid, fd);
+            EXPECT_FALSE(target.starts_with("socket:")) << "descriptor " << fd << " is " << target;
+            if (fd == closed) {
+                EXPECT_EQ(target, "/dev/null") << "descriptor " << fd;
+            }
+        }
+        RequestClose(x.Get(), window);
+        const ChildResult run = program->Ended(20s);
+        EXPECT_TRUE(run.exited && run.code == 0) << run.Describe();
+    }
+}
+
+// CInput against SDL's real queue filled to the brim by the test itself.
+class FullQueueTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    }
+    void TearDown() override { SDL_Quit(); }
+
+    static int Push(Uint32 type) {
+        SDL_Event event{};
+        event.type = type;
+        return SDL_PushEvent(&event);
+    }
+    // Pushes pointer motion until the queue refuses it; how many it took.
+    static int Fill() {
+        int queued = 0;
+        while (Push(SDL_MOUSEMOTION) == 1) ++queued;
+        return queued;
+    }
+};
+
+TEST_F(FullQueueTest, AQuitTheFullQueueRefusesEndsAtTheNextPoll) {
+    CInput in;
+    in.Poll();  // from here on it watches
+    EXPECT_GT(Fill(), 60000);
+    ASSERT_LT(Push(SDL_QUIT), 1) << "the full queue took the quit request";
+    EXPECT_FALSE(in.QuitRequested());
+    in.Poll();
+    EXPECT_TRUE(in.QuitRequested());
+}
+
+TEST_F(FullQueueTest, AQueuedQuitKeepsItsPlace) {
+    CInput in;
+    in.Poll();
+    for (int i = 0; i < 500; ++i) ASSERT_EQ(Push(SDL_MOUSEMOTION), 1);
+    ASSERT_EQ(Push(SDL_QUIT), 1);
+    // The queue fills up behind the quit; a second quit is refused but one is waiting.
+    Fill();
+    ASSERT_LT(Push(SDL_QUIT), 1);
+    for (int i = 0; i < 500; ++i) {
+        in.Poll();
+        ASSERT_FALSE(in.QuitRequested()) << "after " << i + 1 << " polls";
+    }
+    in.Poll();
+    EXPECT_TRUE(in.QuitRequested());
+}
+
+TEST_F(FullQueueTest, OtherEventsTheFullQueueRefusesChangeNothing) {
+    CInput in;
+    in.Poll();
+    Fill();
+    ASSERT_LT(Push(SDL_KEYDOWN), 1);
+    ASSERT_LT(Push(SDL_WINDOWEVENT), 1);
+    for (int i = 0; i < 3; ++i) in.Poll();
+    EXPECT_FALSE(in.QuitRequested());
+}
+
+}  // namespace

@@ -1,0 +1,132 @@
+// Dropped files and texts, and the other events that carry memory of SDL's: the program
+// gives every such block back when it takes the event.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "BoardWindow.h"
+#include "CInput.h"
+#include "DragSource.h"
+#include "Probed.h"
+#include "SdlHeap.h"
+#include "XWindow.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// In process: CInput takes each kind of event from SDL's real queue.
+class OwnedPayloadTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    }
+    void TearDown() override { SDL_Quit(); }
+};
+
+TEST_F(OwnedPayloadTest, EveryEventThatOwnsMemoryGivesItBack) {
+    const struct {
+        const char* name;
+        Uint32 type;
+        bool owned;  // whether the event's string is the receiver's to free
+    } cases[] = {
+        {"dropped file", SDL_DROPFILE, true},
+        {"dropped text", SDL_DROPTEXT, true},
+        {"extended editing text", SDL_TEXTEDITING_EXT, true},
+        {"user event data is the pusher's", SDL_USEREVENT, false},
+    };
+    CInput in;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        char* payload = SDL_strdup("/tmp/kelvarine dropped.txt");
+        ASSERT_TRUE(sdlheap::IsLive(payload));
+        SDL_Event event{};
+        event.type = c.type;
+        if (c.type == SDL_TEXTEDITING_EXT)
+            event.editExt.text = payload;
+        else if (c.type == SDL_USEREVENT)
+            event.user.data1 = payload;
+        else
+            event.drop.file = payload;
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+        in.Poll();
+        EXPECT_FALSE(SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) << "not taken";
+        EXPECT_EQ(sdlheap::IsLive(payload), !c.owned)
+            << (c.owned ? "the payload was not given back" : "the payload was freed");
+        if (!c.owned) SDL_free(payload);
+    }
+}
+
+// SDL's outstanding allocations in the real program, read once they stop changing.
+long Settled(const ProbeLive& live) {
+    long last = live.SdlBlocks();
+    int still = 0;
+    const auto deadline = Clock::now() + 10s;
+    while (still < 10 && Clock::now() < deadline) {
+        std::this_thread::sleep_for(30ms);
+        const long now = live.SdlBlocks();
+        still = now == last ? still + 1 : 0;
+        last = now;
+    }
+    return last;
+}
+
+// Waits until the real program has drawn `count` more frames.
+bool WaitFrames(const ProbeLive& live, long count) {
+    const long until = live.Presents() + count;
+    const auto deadline = Clock::now() + 10s;
+    while (live.Presents() < until && Clock::now() < deadline) std::this_thread::sleep_for(2ms);
+    return live.Presents() >= until;
+}
+
+// The real program under a drag source of the test's own: drop after drop, SDL keeps no
+// memory for any of them.
+TEST(DropOnTheWindow, NothingIsKept) {
+    const struct {
+        const char* name;
+        const char* type;
+        std::vector<std::string> items;
+        int drops;
+    } cases[] = {
+        {"files", "text/uri-list", {"file:///tmp/kelvarine-a.txt", "file:///tmp/b%20c.png"}, 10},
+        {"text", "text/plain", {"first line", "second line", "third"}, 4},
+    };
+    XConnection x{std::getenv("DISPLAY")};
+    ASSERT_TRUE(x);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProbedProgram program;
+        ASSERT_TRUE(program.Start());
+        const Window window = WaitForBoardWindow(x.Get(), 20s);
+        ASSERT_NE(window, 0u) << "no window showing the board appeared";
+        DragSource source(x.Get());
+        // SDL keeps the blocks of its queue's longest fill for reuse: a few drops in a row
+        // first fill it further than the measured ones will, each of which is taken, one
+        // event per frame, before the next.
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(source.Drop(window, c.type, c.items, 240, 240, 10s)) << "warm-up " << i;
+        const long before = Settled(program.live);
+        for (int i = 0; i < c.drops; ++i) {
+            ASSERT_TRUE(source.Drop(window, c.type, c.items, 40 + i * 40, 200, 10s)) << i;
+            ASSERT_TRUE(WaitFrames(program.live, static_cast<long>(c.items.size()) + 10));
+        }
+        const long after = Settled(program.live);
+        EXPECT_EQ(after - before, 0)
+            << "blocks SDL still holds after " << c.drops << " drops of " << c.items.size();
+        RequestClose(x.Get(), window);
+        const ChildResult run = program.Ended(20s);
+        EXPECT_TRUE(run.exited && run.code == 0) << run.Describe();
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+}  // namespace
