@@ -64,7 +64,7 @@ TEST(Capture, ReadsEveryChannelValueAtEveryDepth) {
         XvfbServer server;
         std::string error;
         ASSERT_TRUE(server.Start(error, d.depth)) << error;
-        XConnection x(server.Display());
+        XConnection x(server.Display().c_str());
         ASSERT_TRUE(x);
         ::Display* display = x.Get();
         Visual* visual = DefaultVisual(display, DefaultScreen(display));
@@ -122,7 +122,7 @@ TEST(Capture, TheProgramsBoardAtEveryDepth) {
         XvfbServer server;
         std::string error;
         ASSERT_TRUE(server.Start(error, d.depth)) << error;
-        XConnection x(server.Display());
+        XConnection x(server.Display().c_str());
         ASSERT_TRUE(x);
         ChildProcess program;
         ASSERT_TRUE(program.Start({KELVARINE_BIN}, {"DISPLAY=" + server.Display(),
