@@ -12,7 +12,7 @@ source scripts/lib.sh
 
 triple=x86_64-w64-mingw32
 toolchain=$PWD/cmake/mingw-w64-x86_64.cmake
-out=build-windows
+out=build-windows  # the binaryDir of the windows preset
 jobs=${KELVARINE_JOBS:-$(nproc)}
 
 # libsdl2-dev tells which SDL2 version Debian has, whose source sdl_source fetches.
@@ -63,8 +63,7 @@ else
 fi
 echo "SDL2 for MinGW-w64: $sdl"
 
-cmake -S . -B "$out" --toolchain "$toolchain" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_PREFIX_PATH="$sdl" -DBUILD_TESTING=OFF -DKELVARINE_BENCHMARKS=OFF >/dev/null
+cmake --preset windows -DCMAKE_PREFIX_PATH="$sdl" >/dev/null
 cmake --build "$out" --parallel "$jobs" --target kelvarine
 
 # Beside the program: SDL2.dll and every DLL that it or they import from the compiler's
