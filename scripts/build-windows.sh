@@ -15,9 +15,8 @@ toolchain=$PWD/cmake/mingw-w64-x86_64.cmake
 out=build-windows  # the binaryDir of the windows preset
 jobs=${KELVARINE_JOBS:-$(nproc)}
 
-# libsdl2-dev tells which SDL2 version Debian has, whose source sdl_source fetches.
 need_packages cmake make gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix \
-    binutils-mingw-w64-x86-64 libsdl2-dev
+    binutils-mingw-w64-x86-64
 cxx=$triple-g++-posix
 
 has_sdl() { [ -f "$1/lib/cmake/SDL2/SDL2Config.cmake" ] && [ -f "$1/bin/SDL2.dll" ]; }
@@ -57,6 +56,8 @@ if [ -n "${KELVARINE_WINDOWS_SDL2:-}" ]; then
 elif has_sdl "/usr/$triple"; then
     sdl=/usr/$triple
 else
+    # The SDL2 version is Debian's, whose source sdl_source fetches.
+    need_packages libsdl2-dev
     version=$(dpkg-query -W -f='${Version}' libsdl2-dev)
     sdl=$KELVARINE_CACHE/sdl2-$version-mingw-w64-x86_64
     has_sdl "$sdl" || build_sdl "$sdl" || exit 1

@@ -22,7 +22,9 @@ cmake -S . -B build-windows-test -DCMAKE_BUILD_TYPE=Release -DKELVARINE_BENCHMAR
 cmake --build build-windows-test --parallel "$jobs" --target windows_test
 
 # One test run at a time per prefix: the test ends every Wine process of the prefix when
-# it is done.
+# it is done, and so does this script after a test that was stopped before its end.
 exec 9>"$prefix.lock"
 flock 9
+wineserver=$(sed -n 's/^KELVARINE_WINESERVER:FILEPATH=//p' build-windows-test/CMakeCache.txt)
+trap 'WINEPREFIX="$prefix" "$wineserver" --kill 2>/dev/null || true' EXIT
 ctest --test-dir build-windows-test -L '^windows$' --output-on-failure

@@ -19,9 +19,9 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// Wine's own settings for every process it runs here: the prefix the build chose, no
-// debug channels on standard error, and no offer to download Mono or Gecko (a dialog
-// that would wait for a click) when the prefix is made.
+// Wine's own settings for every process it runs here: the prefix the build chose, 64-bit
+// only, no debug channels on standard error, and neither Mono nor Gecko (which some Wine
+// builds offer to download in a dialog that waits for a click when a prefix is made).
 std::vector<std::string> WineEnvironment() {
     return {"WINEPREFIX=" KELVARINE_WINEPREFIX, "WINEARCH=win64", "WINEDEBUG=-all",
             "WINEDLLOVERRIDES=mscoree,mshtml="};
