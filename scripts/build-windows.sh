@@ -64,7 +64,7 @@ else
 fi
 echo "SDL2 for MinGW-w64: $sdl"
 
-cmake --preset windows -DCMAKE_PREFIX_PATH="$sdl" >/dev/null
+cmake --preset windows -DCMAKE_PREFIX_PATH="$sdl" -DSDL2_DIR="$sdl/lib/cmake/SDL2" >/dev/null
 cmake --build "$out" --parallel "$jobs" --target kelvarine
 
 # Beside the program: SDL2.dll and every DLL that it or they import from the compiler's
