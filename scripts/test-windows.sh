@@ -22,9 +22,9 @@ cmake -S . -B build-windows-test -DCMAKE_BUILD_TYPE=Release -DKELVARINE_BENCHMAR
 cmake --build build-windows-test --parallel "$jobs" --target windows_test
 
 # One test run at a time per prefix: the test ends every Wine process of the prefix when
-# it is done, and so does this script after a test that was stopped before its end.
-exec 9>"$prefix.lock"
-flock 9
+# it is done, and so does this script after a test that was stopped before its end. (The
+# lock is not handed down to the test, or a Wine server left behind would keep it.)
 wineserver=$(sed -n 's/^KELVARINE_WINESERVER:FILEPATH=//p' build-windows-test/CMakeCache.txt)
 trap 'WINEPREFIX="$prefix" "$wineserver" --kill 2>/dev/null || true' EXIT
-ctest --test-dir build-windows-test -L '^windows$' --output-on-failure
+flock --close --wait 1200 "$prefix.lock" \
+    ctest --test-dir build-windows-test -L '^windows$' --output-on-failure

@@ -20,10 +20,11 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 // Wine's own settings for every process it runs here: the prefix the build chose, 64-bit
-// only, no debug channels on standard error, and neither Mono nor Gecko (which some Wine
-// builds offer to download in a dialog that waits for a click when a prefix is made).
+// only, no debug channels on standard error but the loader's errors (a DLL that is not
+// found), and neither Mono nor Gecko (which some Wine builds offer to download in a
+// dialog that waits for a click when a prefix is made).
 std::vector<std::string> WineEnvironment() {
-    return {"WINEPREFIX=" KELVARINE_WINEPREFIX, "WINEARCH=win64", "WINEDEBUG=-all",
+    return {"WINEPREFIX=" KELVARINE_WINEPREFIX, "WINEARCH=win64", "WINEDEBUG=-all,err+module",
             "WINEDLLOVERRIDES=mscoree,mshtml="};
 }
 
@@ -84,9 +85,11 @@ class WindowsProgramTest : public testing::Test {
         std::vector<std::string> argv = {KELVARINE_WINE, KELVARINE_WINDOWS_EXE};
         argv.insert(argv.end(), args.begin(), args.end());
         ASSERT_TRUE(program.Start(argv, WineEnvironment()));
-        const bool board = WaitForBoard();
+        const std::optional<ChildResult> early = WaitForBoard();
+        ASSERT_FALSE(early.has_value())
+            << "kelvarine.exe ended before it showed the board: " << early->Describe();
         ASSERT_NE(window, 0u) << "no window titled Kelvarine appeared";
-        ASSERT_TRUE(board) << ShowsBoard(Capture(x.Get(), window)).message();
+        ASSERT_TRUE(ShowsBoard(Capture(x.Get(), window)));
     }
 
     static std::uint32_t Expected(int px, int py) {
@@ -102,19 +105,20 @@ class WindowsProgramTest : public testing::Test {
     }
 
     // The window is looked up afresh until one shows the board: the first frame takes a
-    // moment to arrive, and a window may be replaced by another of the same title.
-    bool WaitForBoard() {
+    // moment to arrive, and a window may be replaced by another of the same title. A
+    // program that ends meanwhile (a DLL missing, say) is not waited for: its result is
+    // returned.
+    std::optional<ChildResult> WaitForBoard() {
         const auto deadline = Clock::now() + kShowBound;
         while (Clock::now() < deadline) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            if (const Window found = WaitForWindow(x.Get(), "Kelvarine", left); found != 0) {
+            if (std::optional<ChildResult> ended = program.Wait(0ms)) return ended;
+            if (const Window found = WaitForWindow(x.Get(), "Kelvarine", 200ms); found != 0) {
                 window = found;
-                if (ShowsBoard(Capture(x.Get(), window))) return true;
+                if (ShowsBoard(Capture(x.Get(), window))) return std::nullopt;
             }
             std::this_thread::sleep_for(20ms);
         }
-        return false;
+        return std::nullopt;
     }
 
     ChildResult Ended() {
