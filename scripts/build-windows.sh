@@ -71,6 +71,7 @@ cmake --build "$out" --parallel "$jobs" --target kelvarine
 # runtime (libstdc++, libgcc, winpthread), found where the compiler finds its libraries.
 # What is left is Windows' own.
 cp "$sdl/bin/SDL2.dll" "$out/"
+beside=(SDL2.dll)
 imports() { "$triple-objdump" -p "$1" | sed -n 's/^[[:space:]]*DLL Name: //p'; }
 declare -A seen=()
 todo=("$out/kelvarine.exe" "$out/SDL2.dll")
@@ -85,11 +86,13 @@ while [ ${#todo[@]} -gt 0 ]; do
         found=$("$cxx" -print-file-name="$dll")
         if [ -f "$found" ]; then
             cp "$found" "$out/$dll"
+            beside+=("$dll")
             todo+=("$out/$dll")
         else
             system+=("$dll")
         fi
     done < <(imports "$file")
 done
-echo "Built $PWD/$out/kelvarine.exe; beside it:" $(cd "$out" && ls ./*.dll | sed 's|^\./||')
-echo "Imported from Windows:" $(printf '%s\n' "${system[@]}" | sort -fu)
+mapfile -t system < <(printf '%s\n' "${system[@]}" | sort -fu)
+echo "Built $PWD/$out/kelvarine.exe; beside it: ${beside[*]}"
+echo "Imported from Windows itself: ${system[*]}"
