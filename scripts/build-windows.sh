@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# Cross-builds Kelvarine for 64-bit Windows with Debian's MinGW-w64 into build-windows/:
+# kelvarine.exe with SDL2.dll and the MinGW runtime DLLs it needs beside it, a folder that
+# runs as it is on Windows (or under Wine).
+#
+# SDL2 for MinGW is taken from KELVARINE_WINDOWS_SDL2 (an install prefix) or the MinGW
+# sysroot when it is there; otherwise it is built once from Debian's own source of SDL2
+# with SDL's CMake and kept in $KELVARINE_CACHE (default ~/.cache/kelvarine).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/lib.sh
+
+triple=x86_64-w64-mingw32
+toolchain=$PWD/cmake/mingw-w64-x86_64.cmake
+out=build-windows  # the binaryDir of the windows preset
+jobs=${KELVARINE_JOBS:-$(nproc)}
+
+need_packages cmake make gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix \
+    binutils-mingw-w64-x86-64
+cxx=$triple-g++-posix
+
+has_sdl() { [ -f "$1/lib/cmake/SDL2/SDL2Config.cmake" ] && [ -f "$1/bin/SDL2.dll" ]; }
+
+# build_sdl PREFIX: builds Debian's source of SDL2 for MinGW and installs it into PREFIX,
+# which appears only once the install is complete. (Called where errexit does not hold:
+# every step checks.)
+build_sdl() {
+    local prefix=$1 source work
+    source=$(sdl_source) || return 1
+    mkdir -p "$KELVARINE_CACHE" || return 1
+    work=$(mktemp -d "$KELVARINE_CACHE/build-sdl2-mingw.XXXXXX") || return 1
+    echo "Building SDL2 for MinGW-w64 from $source into $prefix"
+    if ! cmake -S "$source" -B "$work/build" --toolchain "$toolchain" \
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$work/install" \
+        -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TEST=OFF >"$work/log" 2>&1 ||
+        ! cmake --build "$work/build" --parallel "$jobs" >>"$work/log" 2>&1 ||
+        ! cmake --install "$work/build" >>"$work/log" 2>&1; then
+        tail -n 60 "$work/log"
+        rm -rf "$work"
+        echo "building SDL2 for MinGW-w64 failed" >&2
+        return 1
+    fi
+    rm -rf "$prefix"
+    # When another build has just put the same SDL2 there, that one is kept.
+    mv -T "$work/install" "$prefix" 2>/dev/null
+    rm -rf "$work"
+    has_sdl "$prefix"
+}
+
+if [ -n "${KELVARINE_WINDOWS_SDL2:-}" ]; then
+    sdl=$KELVARINE_WINDOWS_SDL2
+    has_sdl "$sdl" || {
+        echo "KELVARINE_WINDOWS_SDL2=$sdl holds no SDL2 for MinGW (lib/cmake/SDL2, bin/SDL2.dll)" >&2
+        exit 1
+    }
+elif has_sdl "/usr/$triple"; then
+    sdl=/usr/$triple
+else
+    # The SDL2 version is Debian's, whose source sdl_source fetches.
+    need_packages libsdl2-dev
+    version=$(dpkg-query -W -f='${Version}' libsdl2-dev)
+    sdl=$KELVARINE_CACHE/sdl2-$version-mingw-w64-x86_64
+    has_sdl "$sdl" || build_sdl "$sdl" || exit 1
+fi
+echo "SDL2 for MinGW-w64: $sdl"
+
+cmake --preset windows -DCMAKE_PREFIX_PATH="$sdl" -DSDL2_DIR="$sdl/lib/cmake/SDL2" >/dev/null
+cmake --build "$out" --parallel "$jobs" --target kelvarine
+
+# Beside the program: SDL2.dll and every DLL that it or they import from the compiler's
+# runtime (libstdc++, libgcc, winpthread), found where the compiler finds its libraries.
+# What is left is Windows' own.
+cp "$sdl/bin/SDL2.dll" "$out/"
+beside=(SDL2.dll)
+imports() { "$triple-objdump" -p "$1" | sed -n 's/^[[:space:]]*DLL Name: //p'; }
+declare -A seen=()
+todo=("$out/kelvarine.exe" "$out/SDL2.dll")
+system=()
+while [ ${#todo[@]} -gt 0 ]; do
+    file=${todo[0]}
+    todo=("${todo[@]:1}")
+    while read -r dll; do
+        [ -n "${seen[$dll]:-}" ] && continue
+        seen[$dll]=1
+        [ "$dll" = SDL2.dll ] && continue
+        found=$("$cxx" -print-file-name="$dll")
+        if [ -f "$found" ]; then
+            cp "$found" "$out/$dll"
+            beside+=("$dll")
+            todo+=("$out/$dll")
+        else
+            system+=("$dll")
+        fi
+    done < <(imports "$file")
+done
+mapfile -t system < <(printf '%s\n' "${system[@]}" | sort -fu)
+echo "Built $PWD/$out/kelvarine.exe; beside it: ${beside[*]}"
+echo "Imported from Windows itself: ${system[*]}"
