@@ -102,7 +102,7 @@ TEST_F(DesktopTest, CloseBehindAFloodOfPointerMotion) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Launch();
+        ASSERT_NO_FATAL_FAILURE(Launch());
         program->process.Signal(SIGSTOP);
         ASSERT_TRUE(WaitStopped(program->process.Pid()));
         const long framesBefore = program->live.Presents();
@@ -198,7 +198,7 @@ TEST_F(DesktopTest, ClosedStandardStreamsStayTheirs) {
     for (const int closed : {0, 1, 2}) {
         SCOPED_TRACE("descriptor " + std::to_string(closed) + " closed");
         const std::string script = "exec \"$0\" " + std::to_string(closed) + ">&-";
-        Launch({}, {"/bin/sh", "-c", script, KELVARINE_BIN});
+        ASSERT_NO_FATAL_FAILURE(Launch({}, {"/bin/sh", "-c", script, KELVARINE_BIN}));
         const pid_t pid = program->process.Pid();
         for (int fd = 0; fd <= 2; ++fd) {
             const std::string target = Target(pid, fd);

@@ -80,7 +80,7 @@ class WindowTest : public testing::Test {
 };
 
 TEST_F(WindowTest, OneWindowTitledKelvarineOf480By480) {
-    Launch();
+    ASSERT_NO_FATAL_FAILURE(Launch());
     ASSERT_EQ(FindWindows(x.Get(), "Kelvarine").size(), 1u);
     XWindowAttributes attributes;
     ASSERT_NE(XGetWindowAttributes(x.Get(), window, &attributes), 0);
@@ -92,7 +92,7 @@ TEST_F(WindowTest, OneWindowTitledKelvarineOf480By480) {
 }
 
 TEST_F(WindowTest, CaptureIsTheBoardToThePixel) {
-    Launch();
+    ASSERT_NO_FATAL_FAILURE(Launch());
     // Launch() waited for the board; later frames must show it just the same.
     for (int i = 0; i < 5; ++i) {
         std::this_thread::sleep_for(50ms);
@@ -103,7 +103,7 @@ TEST_F(WindowTest, CaptureIsTheBoardToThePixel) {
 }
 
 TEST_F(WindowTest, PointerMotionChangesNothing) {
-    Launch();
+    ASSERT_NO_FATAL_FAILURE(Launch());
     for (int i = 0; i < 200; ++i) {
         MovePointer(x.Get(), window, (i * 37) % 480, (i * 53) % 480);
         std::this_thread::sleep_for(1ms);
@@ -120,7 +120,7 @@ TEST_F(WindowTest, PointerMotionChangesNothing) {
 
 TEST_F(WindowTest, CloseRequestEndsWithStatusZeroAndNoOutput) {
     // Arguments are accepted and ignored.
-    Launch({KELVARINE_BIN, "--help", "board.txt"});
+    ASSERT_NO_FATAL_FAILURE(Launch({KELVARINE_BIN, "--help", "board.txt"}));
     RequestClose(x.Get(), window);
     const ChildResult run = Ended(20s);
     EXPECT_TRUE(run.exited) << run.Describe();
@@ -132,7 +132,7 @@ TEST_F(WindowTest, CloseRequestEndsWithStatusZeroAndNoOutput) {
 TEST_F(WindowTest, TerminationSignalsEndLikeAClose) {
     for (const int sig : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(strsignal(sig));
-        Launch();
+        ASSERT_NO_FATAL_FAILURE(Launch());
         program.Signal(sig);
         const ChildResult run = Ended(20s);
         EXPECT_TRUE(run.exited) << run.Describe();
@@ -147,7 +147,7 @@ TEST_F(WindowTest, TerminationSignalsEndLikeAClose) {
 // cleared to black with full alpha (a capture of the window cannot see alpha).
 TEST_F(WindowTest, EveryFrameAsSdlSeesIt) {
     const ProbeReport probe;
-    Launch({KELVARINE_BIN}, probe.Environment());
+    ASSERT_NO_FATAL_FAILURE(Launch({KELVARINE_BIN}, probe.Environment()));
     RequestClose(x.Get(), window);
     const ChildResult run = Ended(20s);
     ASSERT_TRUE(run.exited && run.code == 0) << run.Describe();
@@ -166,7 +166,7 @@ TEST_F(WindowTest, EveryFrameAsSdlSeesIt) {
 }
 
 TEST_F(WindowTest, CloseBehindABurstOfPointerMotion) {
-    Launch();
+    ASSERT_NO_FATAL_FAILURE(Launch());
     for (int i = 0; i < kBurstMoves; ++i)
         MovePointer(x.Get(), window, 1 + i % 470, 1 + (i * 7) % 470);
     const auto sent = Clock::now();
