@@ -6,7 +6,8 @@
 #
 #   scripts/bench-compilers.sh [ROUNDS] [Google Benchmark flags...]
 #
-# ROUNDS defaults to 3; e.g. --benchmark_filter='Fill|Draw' leaves out the frames.
+# ROUNDS defaults to 3; e.g. --benchmark_filter='Fill|Draw|Spans' leaves out the frames,
+# whose time is SDL's and the GL driver's, the same code under both compilers.
 # Environment: KELVARINE_NO_INSTALL=1 skips installing packages (see scripts/lib.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -32,7 +33,10 @@ for round in $(seq "$rounds"); do
         [ "$compiler" = clang ] && dir=build-clang
         echo "round $round of $rounds: $compiler"
         "$dir/bench/kelvarine_bench" "$@" --benchmark_out="$out/$compiler-$round.json" \
-            --benchmark_out_format=json >/dev/null
+            --benchmark_out_format=json >"$out/log" 2>&1 || {
+            cat "$out/log"
+            exit 1
+        }
     done
 done
 
@@ -68,7 +72,7 @@ for r in range(1, rounds + 1):
             rows.setdefault(name, []).append((gcc[name], clang[name]))
 
 print("\n%-22s %14s %14s %12s" % ("benchmark", "GCC (ns)", "clang (ns)", "clang / GCC"))
-for name, pairs in rows.items():
+for name, pairs in sorted(rows.items()):
     g = statistics.median(p[0] for p in pairs)
     c = statistics.median(p[1] for p in pairs)
     ratio = statistics.median(p[1] / p[0] for p in pairs)
