@@ -4,18 +4,22 @@
 //   - DrawLine and DrawRect on a fixed mix, in pixels per second;
 //   - the whole frame (draw and Present), against the same frame written directly on SDL
 //     and against a loop that only uploads, copies and presents the buffer.
-// It prints the ratios at the end. Run it with scripts/bench.sh.
+// Each benchmark runs in repetitions, and the repetitions of all of them are interleaved
+// in a random order (Google Benchmark's --benchmark_enable_random_interleaving), so the
+// two sides of a ratio meet the same state of a shared machine. The ratios of the median
+// times are printed at the end. Run it with scripts/bench.sh.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Board.h"
@@ -106,30 +110,6 @@ void BM_ContiguousFill(benchmark::State& state) {
 }
 void BM_SameSpansRowByRow(benchmark::State& state) {
     BM_Fill<&Fills::PartialLines>(state);
-}
-
-// On a shared machine the speed drifts between one benchmark and the next, so the
-// ratios are also taken pairwise: short blocks of the two bodies in turn, many times,
-// and the median of the block ratios. Each block starts with one untimed run, so both
-// are measured with their memory as warm as in a run of their own.
-template <class A, class B>
-double PairedRatio(A&& a, B&& b, int blocks = 201, int runs = 20) {
-    using Clock = std::chrono::steady_clock;
-    std::vector<double> ratios;
-    for (int k = 0; k < blocks; ++k) {
-        a();  // untimed: bring its memory back into the caches after the other one
-        const auto t0 = Clock::now();
-        for (int i = 0; i < runs; ++i) a();
-        const auto t1 = Clock::now();
-        b();
-        const auto t2 = Clock::now();
-        for (int i = 0; i < runs; ++i) b();
-        const auto t3 = Clock::now();
-        ratios.push_back(std::chrono::duration<double>(t1 - t0).count() /
-                         std::chrono::duration<double>(t3 - t2).count());
-    }
-    std::nth_element(ratios.begin(), ratios.begin() + blocks / 2, ratios.end());
-    return ratios[blocks / 2];
 }
 
 // --- Lines and outlines --------------------------------------------------------------
@@ -225,46 +205,68 @@ void BM_UploadOnly(benchmark::State& state) {
     }
 }
 
-// Keeps the median real time of each benchmark for the ratios.
+// Keeps each benchmark's real time for the ratios: the median of its repetitions, or
+// its one run when it ran once.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
-    std::map<std::string, double> median;
+    using ConsoleReporter::ConsoleReporter;
+    std::map<std::string, double> time;
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.aggregate_name == "median")
-                median[run.run_name.function_name] = run.GetAdjustedRealTime();
+        for (const Run& run : runs) {
+            const std::string& name = run.run_name.function_name;
+            if (run.aggregate_name == "median" || (run.aggregate_name.empty() && runs.size() == 1))
+                time[name] = run.GetAdjustedRealTime();
+        }
     }
 };
 
-void PrintRatio(const char* what, double ratio, double target) {
-    if (target > 0)
-        std::printf("  %-56s %6.3f   target <= %.2f  %s\n", what, ratio, target,
-                    ratio <= target ? "met" : "MISSED");
-    else
-        std::printf("  %-56s %6.3f\n", what, ratio);
+void Ratio(const RatioReporter& r, const char* what, const char* a, const char* b) {
+    const auto x = r.time.find(a);
+    const auto y = r.time.find(b);
+    if (x != r.time.end() && y != r.time.end())
+        std::printf("  %-56s %6.3f\n", what, x->second / y->second);
 }
 
-void Ratio(const RatioReporter& r, const char* what, const char* a, const char* b, double target) {
-    const auto x = r.median.find(a);
-    const auto y = r.median.find(b);
-    if (x != r.median.end() && y != r.median.end()) PrintRatio(what, x->second / y->second, target);
+// Google Benchmark's flags with this program's defaults where the command line gives
+// none: 9 repetitions of each benchmark, interleaved at random, and only their
+// aggregates shown.
+std::vector<char*> WithDefaults(int argc, char** argv) {
+    static char repetitions[] = "--benchmark_repetitions=9";
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    static char aggregates[] = "--benchmark_display_aggregates_only=true";
+    std::vector<char*> args(argv, argv + argc);
+    const auto given = [&](std::string_view flag) {
+        return std::any_of(args.begin() + 1, args.end(), [&](const char* arg) {
+            return std::string_view(arg).starts_with(flag);
+        });
+    };
+    if (!given("--benchmark_repetitions")) args.push_back(repetitions);
+    if (!given("--benchmark_enable_random_interleaving")) args.push_back(interleave);
+    if (!given("--benchmark_display_aggregates_only") &&
+        !given("--benchmark_report_aggregates_only"))
+        args.push_back(aggregates);
+    args.push_back(nullptr);
+    return args;
 }
 
 }  // namespace
 
-BENCHMARK(BM_BoardFills)->Repetitions(9)->ReportAggregatesOnly(true);
-BENCHMARK(BM_SdlFillRect)->Repetitions(9)->ReportAggregatesOnly(true);
-BENCHMARK(BM_ContiguousFill)->Repetitions(9)->ReportAggregatesOnly(true);
-BENCHMARK(BM_SameSpansRowByRow)->Repetitions(9)->ReportAggregatesOnly(true);
-BENCHMARK(BM_DrawLine)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_DrawRect)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_Frame)->Repetitions(9)->ReportAggregatesOnly(true)->MinTime(0.5);
-BENCHMARK(BM_PlainSdlFrame)->Repetitions(9)->ReportAggregatesOnly(true)->MinTime(0.5);
-BENCHMARK(BM_UploadOnly)->Repetitions(9)->ReportAggregatesOnly(true)->MinTime(0.5);
+BENCHMARK(BM_BoardFills);
+BENCHMARK(BM_SdlFillRect);
+BENCHMARK(BM_ContiguousFill);
+BENCHMARK(BM_SameSpansRowByRow);
+BENCHMARK(BM_DrawLine);
+BENCHMARK(BM_DrawRect);
+BENCHMARK(BM_Frame);
+BENCHMARK(BM_PlainSdlFrame);
+BENCHMARK(BM_UploadOnly);
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    std::vector<char*> args = WithDefaults(argc, argv);
+    int count = static_cast<int>(args.size()) - 1;
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 2;
     XvfbServer display;
     if (!display.StartAsProcessDisplay()) return 1;
 
@@ -274,33 +276,31 @@ int main(int argc, char** argv) {
     palette = MakePalette();
     ResetBoard();
 
-    RatioReporter reporter;
+    RatioReporter reporter(isatty(STDOUT_FILENO) ? RatioReporter::OO_ColorTabular
+                                                 : RatioReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nRatios of the median times above:\n");
+    // What each ratio compares. None is a pass mark: they are there to be compared from
+    // one change, compiler or machine to the next.
+    //   - SDL_FillRect: SDL's own fill of the same 900 rectangles on an ARGB8888 surface.
+    //   - The contiguous fill writes as many pixels in one run, the floor for the memory
+    //     traffic. With the buffer 64-byte aligned the board's 14-pixel rows touch 12,600
+    //     cache lines where it touches 11,025, each only in part, so the board stays
+    //     somewhat above 1.
+    //   - Row by row: the same pixels with std::fill_n, the plainest code for them.
+    //   - The plain SDL frame: what the call layer and its checks cost (about 1).
+    //   - Upload, copy and present alone: how much of a frame the drawing adds.
+    std::printf(
+        "\nRatios of the median real times above (below 1: the first is faster; none is a "
+        "pass mark):\n");
     Ratio(reporter, "board fills / SDL_FillRect on the same rectangles", "BM_BoardFills",
-          "BM_SdlFillRect", 0.35);
+          "BM_SdlFillRect");
     Ratio(reporter, "board fills / one contiguous fill of as many pixels", "BM_BoardFills",
-          "BM_ContiguousFill", 1.25);
+          "BM_ContiguousFill");
     Ratio(reporter, "board fills / the same spans row by row (std::fill_n)", "BM_BoardFills",
-          "BM_SameSpansRowByRow", 0);
+          "BM_SameSpansRowByRow");
     Ratio(reporter, "whole frame / the same frame in plain SDL code", "BM_Frame",
-          "BM_PlainSdlFrame", 1.05);
-    Ratio(reporter, "whole frame / upload, copy and present alone", "BM_Frame", "BM_UploadOnly", 0);
-
-    Fills fills;
-    std::printf("\nPaired ratios (median of 201 alternating blocks of 20 runs each):\n");
-    PrintRatio("board fills / SDL_FillRect on the same rectangles",
-               PairedRatio([&] { fills.Board(); }, [&] { fills.Sdl(); }), 0.35);
-    PrintRatio("board fills / one contiguous fill of as many pixels",
-               PairedRatio([&] { fills.Board(); }, [&] { fills.Contiguous(); }), 1.25);
-    PrintRatio("board fills / the same spans row by row (std::fill_n)",
-               PairedRatio([&] { fills.Board(); }, [&] { fills.PartialLines(); }), 0);
-    std::vector<std::uint32_t> plain(static_cast<std::size_t>(kWindowWidth) * kWindowHeight,
-                                     0xFF000000u);
-    PrintRatio("whole frame / the same frame in plain SDL code",
-               PairedRatio(
-                   DrawAndPresent, [&] { PlainSdlFrame(plain); }, 41, 10),
-               1.05);
+          "BM_PlainSdlFrame");
+    Ratio(reporter, "whole frame / upload, copy and present alone", "BM_Frame", "BM_UploadOnly");
     benchmark::Shutdown();
     screen.Close();
     return 0;

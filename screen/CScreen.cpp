@@ -98,20 +98,30 @@ void CScreen::Close() {
     sdl.Quit();
 }
 
+// The drawing loops below keep the buffer and its stride in locals: a pixel is stored
+// through bytes, which may alias any member, so the compiler would otherwise reload
+// `pixels` and `width` after every store.
+
 void CScreen::DrawRect(int x0, int y0, int x1, int y1, CColor color) {
+    CColor* const buffer = pixels;
+    const std::ptrdiff_t stride = width;
     if (x0 <= x1) {
-        span::Fill(pixels + Index(x0, y0), x1 - x0 + 1, color);
-        span::Fill(pixels + Index(x0, y1), x1 - x0 + 1, color);
+        const std::ptrdiff_t count = x1 - x0 + 1;
+        const span::Quad quad = span::Splat(color);
+        span::Fill(buffer + Index(x0, y0), count, color, quad);
+        span::Fill(buffer + Index(x0, y1), count, color, quad);
     }
-    if (y1 > y0 + 1) {
-        for (int y = y0 + 1; y <= y1 - 1; ++y) {
-            pixels[Index(x0, y)] = color;
-            pixels[Index(x1, y)] = color;
-        }
+    // The side columns, x0 and x1, between the two rows.
+    const std::ptrdiff_t across = x1 - x0;
+    std::ptrdiff_t at = Index(x0, y0 + 1);
+    for (int y = y0 + 1; y < y1; ++y, at += stride) {
+        buffer[at] = color;
+        buffer[at + across] = color;
     }
 }
 
 void CScreen::DrawLine(int x0, int y0, int x1, int y1, CColor color) {
+    CColor* const buffer = pixels;
     const int dx = x1 - x0;
     const int dy = y1 - y0;
     const int sx = (dx > 0) - (dx < 0);
@@ -120,12 +130,12 @@ void CScreen::DrawLine(int x0, int y0, int x1, int y1, CColor color) {
     const int ady = dy < 0 ? -dy : dy;
 
     if (ady == 0) {  // horizontal, or the two ends coincide (adx == 0: nothing)
-        if (adx != 0) span::Fill(pixels + Index(sx > 0 ? x0 : x1, y0), adx + 1, color);
+        if (adx != 0) span::Fill(buffer + Index(sx > 0 ? x0 : x1, y0), adx + 1, color);
         return;
     }
     // Walk the driving axis one pixel at a time; `majorStep` and `minorStep` are the
-    // index changes of one step on each axis. The error term is raised before each pixel is plotted
-    // and its step takes effect from the next pixel on.
+    // index changes of one step on each axis. The error term is raised before each pixel
+    // is plotted and its step takes effect from the next pixel on.
     const int xStep = sx;
     const int yStep = sy * width;
     const bool xDrives = adx >= ady;
@@ -137,7 +147,7 @@ void CScreen::DrawLine(int x0, int y0, int x1, int y1, CColor color) {
     int err = -major;
     for (int i = 0; i <= major; ++i, at += majorStep) {
         err += 2 * minor;
-        pixels[at] = color;
+        buffer[at] = color;
         if (err >= 0) {
             at += minorStep;
             err -= 2 * major;

@@ -64,12 +64,12 @@ inline void CScreen::FillRect(int x0, int y0, int x1, int y1, CColor color) {
     const std::ptrdiff_t stride = width;
     const int rows = y1 - y0;
     CColor* const first = pixels + Index(x0, y0);
-    const span::Quad quad = span::Splat(color);
-    // The width class is chosen once for all rows; a board cell (14 pixels) takes four
-    // overlapping stores per row.
-    if (count >= 8 && count <= 16) {
-        for (int i = 0; i < rows; ++i) span::Fill8To16(first + i * stride, count, quad);
-    } else {
-        for (int i = 0; i < rows; ++i) span::Fill(first + i * stride, count, color, quad);
+    // Rows of 8 to 16 pixels (a board cell's 14) take four overlapping stores each, here,
+    // so that a caller's loop over cells inlines them; other widths go out of line.
+    if (count < 8 || count > 16) {
+        span::FillRows(first, stride, count, rows, color);
+        return;
     }
+    const span::Quad quad = span::Splat(color);
+    for (int i = 0; i < rows; ++i) span::Fill8To16(first + i * stride, count, quad);
 }

@@ -9,23 +9,23 @@
 // Span writers behind the drawing methods: rows of pixels written four at a time.
 namespace span {
 
-// Four pixels, written with one 16-byte store where the compiler has vector types.
-#if defined(__GNUC__)
-using Quad = std::uint32_t __attribute__((vector_size(16)));
-#else
+// Four pixels of one colour: the colour word that Put4 writes four times side by side.
+// GCC and clang merge the four word stores into one 16-byte store where the machine has
+// one (SSE2, NEON), and it is plain C++ for every other compiler. (One memcpy from four
+// words in a struct would look the same, but clang splits that copy into 8-byte stores.)
 struct Quad {
-    std::uint32_t word[4];
+    std::uint32_t word;
 };
-#endif
 
 inline Quad Splat(CColor color) {
-    std::uint32_t word;
-    std::memcpy(&word, &color, sizeof word);
-    return Quad{word, word, word, word};
+    Quad quad;
+    std::memcpy(&quad.word, &color, sizeof quad.word);
+    return quad;
 }
 
 inline void Put4(CColor* dst, const Quad& quad) {
-    std::memcpy(static_cast<void*>(dst), &quad, sizeof quad);
+    for (int i = 0; i < 4; ++i)
+        std::memcpy(static_cast<void*>(dst + i), &quad.word, sizeof quad.word);
 }
 
 // Writes 8 to 16 pixels from `dst` with four stores, the last two overlapping the first
@@ -64,5 +64,8 @@ inline void Fill(CColor* dst, std::ptrdiff_t count, CColor color, const Quad& qu
 inline void Fill(CColor* dst, std::ptrdiff_t count, CColor color) {
     Fill(dst, count, color, Splat(color));
 }
+
+// Fills `rows` rows of `count` pixels from `first`, the rows `stride` pixels apart.
+void FillRows(CColor* first, std::ptrdiff_t stride, std::ptrdiff_t count, int rows, CColor color);
 
 }  // namespace span

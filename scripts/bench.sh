@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Release benchmarks and runs them; the frame benchmarks bring up their own
 # virtual display. Extra arguments go to Google Benchmark (e.g. --benchmark_filter=Fill).
+#
+# Environment: KELVARINE_NO_INSTALL=1 skips installing packages (see scripts/lib.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib.sh

@@ -1,20 +1,41 @@
 # Shared by the run, test and benchmark scripts. Source it; do not run it.
 
 # need_packages PKG...: installs the Debian packages that are missing, with sudo only
-# when not root.
+# when not root. apt-get's own output goes to build/apt.log; one line says what is being
+# installed, and a failure shows the end of the log.
+# It installs nothing, only names what is missing and goes on, when KELVARINE_NO_INSTALL=1
+# or on a machine without dpkg and apt-get; CMake then finds what it needs or says what
+# it did not find.
 need_packages() {
     local missing=() pkg
+    if ! command -v dpkg-query >/dev/null 2>&1; then
+        echo "No dpkg here, so nothing is installed; this needs (Debian's names): $*"
+        return 0
+    fi
     for pkg in "$@"; do
         dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" ||
             missing+=("$pkg")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
-    local sudo=()
-    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-    echo "Installing: ${missing[*]}"
-    "${sudo[@]}" apt-get update -qq
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
-        apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    if [ "${KELVARINE_NO_INSTALL:-0}" = 1 ]; then
+        echo "KELVARINE_NO_INSTALL=1: not installing the missing ${missing[*]}"
+        return 0
+    fi
+    if ! command -v apt-get >/dev/null 2>&1; then
+        echo "No apt-get here, so nothing is installed; missing: ${missing[*]}"
+        return 0
+    fi
+    local log=build/apt.log
+    mkdir -p build
+    echo "Installing ${missing[*]} (apt-get's output: $log)"
+    local apt=(apt-get -o DPkg::Lock::Timeout=600)
+    if ! { as_root "${apt[@]}" update -q &&
+        as_root env DEBIAN_FRONTEND=noninteractive \
+            "${apt[@]}" install -y -q --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
+        echo "apt-get could not install ${missing[*]}; the end of $log:"
+        tail -n 20 "$log"
+        return 1
+    fi
 }
 
 # What building the program needs.
@@ -23,6 +44,9 @@ BUILD_PACKAGES=(g++ make cmake pkg-config libsdl2-dev)
 # (the accelerated renderer runs on it there), what kelvarine-xwin links, and XTest, with
 # which the tests move the pointer as a real mouse does.
 DISPLAY_PACKAGES=(xvfb libgl1-mesa-dri libglx-mesa0 libx11-dev libpng-dev libxtst-dev)
+# What showing it under weston needs: the compositor (its screenshot client is in the same
+# package), Mesa's EGL for SDL's renderer on Wayland, and Python for the picture check.
+WAYLAND_PACKAGES=(weston libegl-mesa0 xkb-data python3)
 
 # start_xvfb: starts a virtual X server on a free display, exports DISPLAY and sets
 # XVFB_PID. Stop it with stop_xvfb.

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Builds Kelvarine and starts it. Without a display it runs on a virtual one, saves a
 # screenshot under build/, closes the window after a few seconds as a window manager
-# would, and says where the picture is.
+# would, and says where the picture is. It builds the `release` preset (build/).
+#
+# Environment: KELVARINE_NO_INSTALL=1 skips installing packages; on a machine without
+# dpkg and apt-get nothing is installed either (see need_packages in scripts/lib.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib.sh
@@ -14,8 +17,9 @@ if $headless; then
 else
     need_packages "${BUILD_PACKAGES[@]}"
 fi
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build --parallel "$(nproc)" --target kelvarine $($headless && echo kelvarine-xwin)
+cmake --preset release >/dev/null
+cmake --build --preset release --parallel "$(nproc)" --target kelvarine \
+    $($headless && echo kelvarine-xwin)
 
 if ! $headless; then
     exec build/kelvarine "$@"

@@ -1,0 +1,209 @@
+#!/usr/bin/env python3
+"""Checks a screenshot of Kelvarine against the board picture, every pixel.
+
+    check_board_png.py FILE.png                  the picture is the window itself
+    check_board_png.py FILE.png --background RGB the window lies somewhere on a desktop
+                                                 of that one colour (hex, e.g. 203040)
+
+The window is 480 x 480: cell (x, y) covers pixels 16x .. 16x + 13 and 16y .. 16y + 13
+in grey 0x464646, every other pixel of it is black. With --background the window is
+found as the bounding box of the pixels that differ from the desktop colour, and every
+pixel outside it must be the desktop colour.
+
+Exit status: 0 when every pixel is right; 1 when one is wrong (the first wrong pixel in
+row order is named with its expected and actual colour); 2 when no window is in the
+picture at all; 3 when the file is not a PNG this reads (8-bit RGB or RGBA, not
+interlaced). Standard library only.
+"""
+
+import struct
+import sys
+import zlib
+
+WINDOW = 480
+GREY = 0x464646
+BLACK = 0x000000
+
+
+class BadPng(Exception):
+    pass
+
+
+def read_png(path):
+    """Returns (width, height, rows), each row a bytes object of 3 bytes (R, G, B) a pixel."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise BadPng("not a PNG file")
+    pos = 8
+    header = None
+    packed = []
+    while pos + 8 <= len(data):
+        length, kind = struct.unpack(">I4s", data[pos : pos + 8])
+        body = data[pos + 8 : pos + 8 + length]
+        if len(body) != length:
+            raise BadPng("truncated chunk " + kind.decode("latin-1"))
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            packed.append(body)
+        elif kind == b"IEND":
+            break
+        pos += 12 + length
+    if header is None or not packed:
+        raise BadPng("no image header or no image data")
+    width, height, depth, colour, _, _, interlace = header
+    if depth != 8 or colour not in (2, 6) or interlace != 0:
+        raise BadPng(
+            "unsupported PNG: bit depth %d, colour type %d, interlace %d" % (depth, colour, interlace)
+        )
+    bpp = 3 if colour == 2 else 4
+    try:
+        raw = zlib.decompress(b"".join(packed))
+    except zlib.error as e:
+        raise BadPng("bad image data: %s" % e)
+    stride = width * bpp
+    if len(raw) != height * (stride + 1):
+        raise BadPng("image data is %d bytes, expected %d" % (len(raw), height * (stride + 1)))
+
+    rows = []
+    prev = bytearray(stride)
+    for y in range(height):
+        start = y * (stride + 1)
+        kind = raw[start]
+        line = bytearray(raw[start + 1 : start + 1 + stride])
+        if kind == 0:
+            pass
+        elif kind == 1:  # Sub
+            for i in range(bpp, stride):
+                line[i] = (line[i] + line[i - bpp]) & 0xFF
+        elif kind == 2:  # Up
+            line = bytearray((a + b) & 0xFF for a, b in zip(line, prev))
+        elif kind == 3:  # Average
+            for i in range(stride):
+                left = line[i - bpp] if i >= bpp else 0
+                line[i] = (line[i] + ((left + prev[i]) >> 1)) & 0xFF
+        elif kind == 4:  # Paeth
+            for i in range(stride):
+                a = line[i - bpp] if i >= bpp else 0
+                b = prev[i]
+                c = prev[i - bpp] if i >= bpp else 0
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                pred = a if pa <= pb and pa <= pc else (b if pb <= pc else c)
+                line[i] = (line[i] + pred) & 0xFF
+        else:
+            raise BadPng("unknown row filter %d in row %d" % (kind, y))
+        prev = line
+        if bpp == 4:  # drop alpha: a screenshot's alpha says nothing about the picture
+            rgb = bytearray(width * 3)
+            rgb[0::3], rgb[1::3], rgb[2::3] = line[0::4], line[1::4], line[2::4]
+            rows.append(bytes(rgb))
+        else:
+            rows.append(bytes(line))
+    return width, height, rows
+
+
+def rgb_bytes(word):
+    return bytes(((word >> 16) & 0xFF, (word >> 8) & 0xFF, word & 0xFF))
+
+
+def board_row(y):
+    """The 480 pixels of window row y, as RGB bytes."""
+    if y % 16 >= 14:
+        return rgb_bytes(BLACK) * WINDOW
+    cell = rgb_bytes(GREY) * 14 + rgb_bytes(BLACK) * 2
+    return cell * (WINDOW // 16)
+
+
+def find_window(width, rows, background):
+    """Bounding box (left, top, right, bottom; right and bottom exclusive) of the pixels
+    that are not the background colour, or None when there are none."""
+    plain = rgb_bytes(background) * width
+    top = bottom = None
+    left, right = width, 0
+    for y, row in enumerate(rows):
+        if row == plain:
+            continue
+        if top is None:
+            top = y
+        bottom = y + 1
+        pixels = [row[i : i + 3] for i in range(0, len(row), 3)]
+        colour = rgb_bytes(background)
+        first = next(x for x, p in enumerate(pixels) if p != colour)
+        last = max(x for x, p in enumerate(pixels) if p != colour)
+        left, right = min(left, first), max(right, last + 1)
+    if top is None:
+        return None
+    return left, top, right, bottom
+
+
+def main(argv):
+    args = argv[1:]
+    background = None
+    if len(args) == 3 and args[1] == "--background":
+        background = int(args[2], 16)
+        args = args[:1]
+    if len(args) != 1:
+        print(__doc__.strip().splitlines()[2], file=sys.stderr)
+        return 3
+    path = args[0]
+    try:
+        width, height, rows = read_png(path)
+    except (OSError, BadPng) as e:
+        print("%s: %s" % (path, e))
+        return 3
+
+    if background is None:
+        box = (0, 0, width, height)
+    else:
+        box = find_window(width, rows, background)
+        if box is None:
+            print("%s: no window: every pixel is the desktop colour %06X" % (path, background))
+            return 2
+    left, top, right, bottom = box
+    if right - left != WINDOW or bottom - top != WINDOW:
+        print(
+            "%s: the window is %d x %d at (%d, %d), expected %d x %d"
+            % (path, right - left, bottom - top, left, top, WINDOW, WINDOW)
+        )
+        return 1
+
+    plain = rgb_bytes(background) * width if background is not None else b""
+    wrong = 0
+    first = None
+    for y, row in enumerate(rows):
+        if top <= y < bottom:
+            want = plain[: left * 3] + board_row(y - top) + plain[right * 3 :]
+        else:
+            want = plain
+        if row == want:
+            continue
+        for x in range(width):
+            got, exp = row[3 * x : 3 * x + 3], want[3 * x : 3 * x + 3]
+            if got == exp:
+                continue
+            wrong += 1
+            if first is None:
+                where = "(%d, %d)" % (x, y)
+                if left <= x < right and top <= y < bottom:
+                    where += " = window pixel (%d, %d)" % (x - left, y - top)
+                else:
+                    where += " outside the window"
+                first = "first wrong pixel %s: expected %s, actual %s" % (
+                    where,
+                    exp.hex().upper(),
+                    got.hex().upper(),
+                )
+    if wrong:
+        print("%s: %s; %d of %d pixels wrong" % (path, first, wrong, width * height))
+        return 1
+    print(
+        "%s: the board, every one of its %d pixels exact, at (%d, %d) on a %d x %d picture"
+        % (path, WINDOW * WINDOW, left, top, width, height)
+    )
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# The scripts where there is nothing to install with, or nothing is to be installed:
+# need_packages without dpkg and apt-get, without apt-get alone, and with
+# KELVARINE_NO_INSTALL=1 names what is needed and goes on; apt-get's failure is reported
+# with the end of its log; and scripts/run.sh builds and shows the board on a machine
+# without dpkg and apt-get (a PATH of every tool but those), its capture checked every
+# pixel. Run after the build has its packages (scripts/test.sh installs them).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+checks=0
+
+# check NAME EXPECTED-STATUS TEXT CMD...: runs CMD, which must end with that status and
+# print TEXT.
+check() {
+    local name=$1 want=$2 text=$3
+    shift 3
+    checks=$((checks + 1))
+    local status=0
+    "$@" >"$work/out" 2>&1 || status=$?
+    if [ "$status" -ne "$want" ] || { [ -n "$text" ] && ! grep -qF -- "$text" "$work/out"; }; then
+        echo "FAILED: $name: status $status (expected $want), output:"
+        sed 's/^/    /' "$work/out"
+        echo "    (expected to contain: $text)"
+        failures=$((failures + 1))
+    else
+        echo "ok: $name"
+    fi
+}
+
+# A directory of links to every program on the PATH except the ones named.
+path_without() {
+    local dir=$work/bin-$1 entry tool
+    shift
+    mkdir -p "$dir"
+    local IFS=:
+    for entry in $PATH; do
+        [ -d "$entry" ] || continue
+        for tool in "$entry"/*; do
+            local name=${tool##*/}
+            [ -x "$tool" ] && [ ! -d "$tool" ] || continue
+            [ -e "$dir/$name" ] && continue
+            local skip=false pattern
+            for pattern in "$@"; do
+                # shellcheck disable=SC2053
+                [[ $name == $pattern ]] && skip=true
+            done
+            $skip || ln -s "$tool" "$dir/$name"
+        done
+    done
+    echo "$dir"
+}
+no_apt=$(path_without no-apt 'dpkg*' 'apt*')
+no_apt_get=$(path_without no-apt-get 'apt-get')
+absent=kelvarine-no-such-package
+
+# need_packages in a shell of its own, in a scratch folder (its log goes to build/ there).
+need() {
+    (cd "$work" && source "$root/scripts/lib.sh" && need_packages "$@")
+}
+
+check "no dpkg or apt-get: names the packages and goes on" 0 \
+    "No dpkg here, so nothing is installed; this needs (Debian's names): g++ $absent" \
+    env PATH="$no_apt" bash -c "$(declare -f need); root=$root work=$work; need g++ $absent"
+check "dpkg without apt-get: names the missing ones and goes on" 0 \
+    "No apt-get here, so nothing is installed; missing: $absent" \
+    env PATH="$no_apt_get" bash -c "$(declare -f need); root=$root work=$work; need g++ $absent"
+check "KELVARINE_NO_INSTALL=1: names the missing ones, installs nothing" 0 \
+    "KELVARINE_NO_INSTALL=1: not installing the missing $absent" \
+    env KELVARINE_NO_INSTALL=1 bash -c "$(declare -f need); root=$root work=$work; need g++ $absent"
+check "everything installed: says nothing" 0 "" need g++
+checks=$((checks + 1))
+[ ! -s "$work/out" ] || {
+    echo "FAILED: need_packages printed for installed packages:"
+    cat "$work/out"
+    failures=$((failures + 1))
+}
+check "apt-get fails: status 1, the end of its log" 1 "E: Unable to locate package $absent" \
+    need g++ "$absent"
+checks=$((checks + 1))
+grep -qF "apt-get could not install $absent; the end of build/apt.log:" "$work/out" || {
+    echo "FAILED: the failure does not point at the log"
+    failures=$((failures + 1))
+}
+
+# The run script on a machine without dpkg and apt-get, headless: it builds, shows the
+# board on its own virtual display and saves the window's picture.
+rm -f build/kelvarine-screenshot.png
+check "scripts/run.sh without dpkg and apt-get" 0 "Kelvarine ended with status 0" \
+    env -u DISPLAY -u WAYLAND_DISPLAY PATH="$no_apt" bash scripts/run.sh
+check "  its screenshot" 0 "every one of its 230400 pixels exact" \
+    python3 scripts/check_board_png.py build/kelvarine-screenshot.png
+
+echo "test-scripts: $((checks - failures)) of $checks checks passed"
+[ "$failures" -eq 0 ]
