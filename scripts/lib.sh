@@ -40,10 +40,14 @@ need_packages() {
 
 # What building the program needs.
 BUILD_PACKAGES=(g++ make cmake pkg-config libsdl2-dev)
-# What showing it on a virtual display needs: the X server, Mesa's software GL driver
-# (the accelerated renderer runs on it there), what kelvarine-xwin links, and XTest, with
-# which the tests move the pointer as a real mouse does.
-DISPLAY_PACKAGES=(xvfb libgl1-mesa-dri libglx-mesa0 libx11-dev libpng-dev libxtst-dev)
+# What the test suite builds against. The release and asan presets build it, and a build
+# with tests fails at configure without these, so every script that configures a preset
+# needs them: GoogleTest, and the X libraries that the X tools and the tests link (XTest
+# moves the pointer as a real mouse does, libpng writes and reads the captures).
+TEST_PACKAGES=(libgtest-dev libx11-dev libpng-dev libxtst-dev)
+# What showing it on a virtual display needs: the X server and Mesa's software GL driver
+# (the accelerated renderer runs on it there).
+DISPLAY_PACKAGES=(xvfb libgl1-mesa-dri libglx-mesa0)
 # What showing it under weston needs: the compositor (its screenshot client is in the same
 # package), Mesa's EGL for SDL's renderer on Wayland, and Python for the picture check.
 WAYLAND_PACKAGES=(weston libegl-mesa0 xkb-data python3)

@@ -13,9 +13,9 @@ headless=false
 [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && headless=true
 
 if $headless; then
-    need_packages "${BUILD_PACKAGES[@]}" "${DISPLAY_PACKAGES[@]}"
+    need_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${DISPLAY_PACKAGES[@]}"
 else
-    need_packages "${BUILD_PACKAGES[@]}"
+    need_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 fi
 cmake --preset release >/dev/null
 cmake --build --preset release --parallel "$(nproc)" --target kelvarine \

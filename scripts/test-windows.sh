@@ -11,7 +11,7 @@ bash scripts/build-windows.sh
 
 # Wine for 64-bit programs only (the wine64 loader, without the wrapper that asks for the
 # 32-bit half), and the GL driver its Direct3D runs on for SDL's accelerated renderer.
-need_packages "${BUILD_PACKAGES[@]}" "${DISPLAY_PACKAGES[@]}" libgtest-dev wine64 libgl1
+need_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${DISPLAY_PACKAGES[@]}" wine64 libgl1
 jobs=${KELVARINE_JOBS:-$(nproc)}
 prefix=$KELVARINE_CACHE/wine-prefix-win64
 mkdir -p "$KELVARINE_CACHE"
