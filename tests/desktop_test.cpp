@@ -23,6 +23,7 @@
 #include "BoardWindow.h"
 #include "CInput.h"
 #include "Probed.h"
+#include "SdlEvents.h"
 #include "XWindow.h"
 
 namespace {
@@ -214,14 +215,8 @@ TEST_F(DesktopTest, ClosedStandardStreamsStayTheirs) {
 }
 
 // CInput against SDL's real queue filled to the brim by the test itself.
-class FullQueueTest : public testing::Test {
+class FullQueueTest : public SdlEventsTest {
   protected:
-    void SetUp() override {
-        ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError();
-        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-    }
-    void TearDown() override { SDL_Quit(); }
-
     static int Push(Uint32 type) {
         SDL_Event event{};
         event.type = type;

@@ -14,6 +14,7 @@
 #include "CInput.h"
 #include "DragSource.h"
 #include "Probed.h"
+#include "SdlEvents.h"
 #include "SdlHeap.h"
 #include "XWindow.h"
 
@@ -23,14 +24,7 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 // In process: CInput takes each kind of event from SDL's real queue.
-class OwnedPayloadTest : public testing::Test {
-  protected:
-    void SetUp() override {
-        ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError();
-        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-    }
-    void TearDown() override { SDL_Quit(); }
-};
+class OwnedPayloadTest : public SdlEventsTest {};
 
 TEST_F(OwnedPayloadTest, EveryEventThatOwnsMemoryGivesItBack) {
     const struct {
