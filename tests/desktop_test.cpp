@@ -84,8 +84,9 @@ class DesktopTest : public testing::Test {
         ASSERT_TRUE(XTestQueryExtension(x.Get(), &event, &error, &major, &minor));
         program = std::make_unique<ProbedProgram>();
         ASSERT_TRUE(program->Start(env, argv));
-        window = WaitForBoardWindow(x.Get(), 20s);
-        ASSERT_NE(window, 0u) << "no window showing the board appeared";
+        const BoardWindow shown = WaitForBoardWindow(x.Get(), 20s);
+        window = shown.window;
+        ASSERT_NE(window, 0u) << shown.failure;
     }
 };
 

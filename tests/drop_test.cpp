@@ -100,8 +100,9 @@ TEST(DropOnTheWindow, NothingIsKept) {
         SCOPED_TRACE(c.name);
         ProbedProgram program;
         ASSERT_TRUE(program.Start());
-        const Window window = WaitForBoardWindow(x.Get(), 20s);
-        ASSERT_NE(window, 0u) << "no window showing the board appeared";
+        const BoardWindow shown = WaitForBoardWindow(x.Get(), 20s);
+        const Window window = shown.window;
+        ASSERT_NE(window, 0u) << shown.failure;
         DragSource source(x.Get());
         // SDL keeps the blocks of its queue's longest fill for reuse: a few drops in a row
         // first fill it further than the measured ones will, each of which is taken, one
