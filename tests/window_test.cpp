@@ -50,12 +50,7 @@ class WindowTest : public testing::Test {
 
 TEST_F(WindowTest, OneWindowTitledKelvarineOf480By480) {
     ASSERT_NO_FATAL_FAILURE(Launch());
-    ASSERT_EQ(FindWindows(x.Get(), "Kelvarine").size(), 1u);
-    XWindowAttributes attributes;
-    ASSERT_NE(XGetWindowAttributes(x.Get(), window, &attributes), 0);
-    EXPECT_EQ(attributes.width, 480);
-    EXPECT_EQ(attributes.height, 480);
-    EXPECT_EQ(attributes.map_state, IsViewable);
+    EXPECT_TRUE(IsTheOnlyKelvarineWindow(x.Get(), window));
     RequestClose(x.Get(), window);
     Ended(20s);
 }

@@ -105,12 +105,7 @@ class WindowsProgramTest : public testing::Test {
 
 TEST_F(WindowsProgramTest, OneWindowTitledKelvarineOf480By480ShowingTheBoard) {
     ASSERT_NO_FATAL_FAILURE(Launch());
-    ASSERT_EQ(FindWindows(x.Get(), "Kelvarine").size(), 1u);
-    XWindowAttributes attributes;
-    ASSERT_NE(XGetWindowAttributes(x.Get(), window, &attributes), 0);
-    EXPECT_EQ(attributes.width, 480);
-    EXPECT_EQ(attributes.height, 480);
-    EXPECT_EQ(attributes.map_state, IsViewable);
+    EXPECT_TRUE(IsTheOnlyKelvarineWindow(x.Get(), window));
     // Launch() waited for the board; later frames must show it just the same.
     for (int i = 0; i < 5; ++i) {
         std::this_thread::sleep_for(100ms);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -36,6 +37,20 @@ inline testing::AssertionResult ShowsBoard(const XPicture& picture, int step = 0
             return near(got, expected(x, y)) ? expected(x, y) : got;
         },
         expected);
+}
+
+// Whether `window` is the one viewable window titled Kelvarine, and 480 x 480.
+inline testing::AssertionResult IsTheOnlyKelvarineWindow(::Display* display, Window window) {
+    const std::size_t count = FindWindows(display, "Kelvarine").size();
+    if (count != 1) return testing::AssertionFailure() << count << " windows titled Kelvarine";
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, window, &attributes) == 0)
+        return testing::AssertionFailure() << "the window's attributes cannot be read";
+    if (attributes.width != 480 || attributes.height != 480 || attributes.map_state != IsViewable)
+        return testing::AssertionFailure()
+               << "the window is " << attributes.width << " x " << attributes.height
+               << (attributes.map_state == IsViewable ? ", viewable" : ", not viewable");
+    return testing::AssertionSuccess();
 }
 
 // How a wait for the board window ended.
