@@ -29,10 +29,9 @@ class BadPng(Exception):
     pass
 
 
-def read_png(path):
-    """Returns (width, height, rows), each row a bytes object of 3 bytes (R, G, B) a pixel."""
-    with open(path, "rb") as f:
-        data = f.read()
+def decode_png(data):
+    """Decodes PNG bytes: (width, height, channels, rows), channels 3 (R, G, B) or 4 (with
+    alpha), each row a bytearray of that many bytes a pixel."""
     if data[:8] != b"\x89PNG\r\n\x1a\n":
         raise BadPng("not a PNG file")
     pos = 8
@@ -95,12 +94,23 @@ def read_png(path):
         else:
             raise BadPng("unknown row filter %d in row %d" % (kind, y))
         prev = line
-        if bpp == 4:  # drop alpha: a screenshot's alpha says nothing about the picture
-            rgb = bytearray(width * 3)
-            rgb[0::3], rgb[1::3], rgb[2::3] = line[0::4], line[1::4], line[2::4]
-            rows.append(bytes(rgb))
-        else:
-            rows.append(bytes(line))
+        rows.append(line)
+    return width, height, bpp, rows
+
+
+def read_png(path):
+    """Returns (width, height, rows), each row a bytes object of 3 bytes (R, G, B) a pixel."""
+    with open(path, "rb") as f:
+        data = f.read()
+    width, height, bpp, lines = decode_png(data)
+    if bpp == 3:
+        return width, height, [bytes(line) for line in lines]
+    # Alpha dropped: a screenshot's alpha says nothing about the picture.
+    rows = []
+    for line in lines:
+        rgb = bytearray(width * 3)
+        rgb[0::3], rgb[1::3], rgb[2::3] = line[0::4], line[1::4], line[2::4]
+        rows.append(bytes(rgb))
     return width, height, rows
 
 

@@ -44,28 +44,40 @@ std::uint32_t To8Bits(unsigned long value, const Channel& channel) {
         std::lround(255.0 * static_cast<double>(value) / static_cast<double>(channel.max)));
 }
 
-const struct {
+struct Depth {
     int depth;
     int bits[3];    // red, green, blue
     int boardStep;  // how far a channel of the program's board may read off
-} kDepths[] = {
+};
+
+const Depth kDepths[] = {
     {16, {5, 6, 5}, 8},
     {24, {8, 8, 8}, 0},
     {30, {10, 10, 10}, 0},
 };
 
-// Every value of every channel, written straight into a window in the server's own pixel
-// format, reads back scaled to 8 bits.
-TEST(Capture, ReadsEveryChannelValueAtEveryDepth) {
-    constexpr int kWidth = 1024;  // one column for each value of a 10-bit channel
-    constexpr int kHeight = 8;
-    for (const auto& d : kDepths) {
+// Runs body(depth, server, x) for each of kDepths on a private X server of that depth, `x`
+// connected to it. A fatal failure ends the whole test, as it would in a loop of its own.
+template <class Body>
+void OnEveryDepth(Body&& body) {
+    for (const Depth& d : kDepths) {
         SCOPED_TRACE("depth " + std::to_string(d.depth));
         XvfbServer server;
         std::string error;
         ASSERT_TRUE(server.Start(error, d.depth)) << error;
         XConnection x(server.Display().c_str());
         ASSERT_TRUE(x);
+        body(d, server, x);
+        if (testing::Test::HasFatalFailure()) return;
+    }
+}
+
+// Every value of every channel, written straight into a window in the server's own pixel
+// format, reads back scaled to 8 bits.
+TEST(Capture, ReadsEveryChannelValueAtEveryDepth) {
+    constexpr int kWidth = 1024;  // one column for each value of a 10-bit channel
+    constexpr int kHeight = 8;
+    OnEveryDepth([&](const Depth& d, XvfbServer&, XConnection& x) {
         ::Display* display = x.Get();
         Visual* visual = DefaultVisual(display, DefaultScreen(display));
         ASSERT_EQ(DefaultDepth(display, DefaultScreen(display)), d.depth);
@@ -111,35 +123,26 @@ TEST(Capture, ReadsEveryChannelValueAtEveryDepth) {
                 return To8Bits(r(px, py), red) << 16 | To8Bits(g(px, py), green) << 8 |
                        To8Bits(b(px, py), blue);
             }));
-    }
+    });
 }
 
 // The real program on each server shows its board, within what the server's channels can
 // hold of the grey.
 TEST(Capture, TheProgramsBoardAtEveryDepth) {
-    for (const auto& d : kDepths) {
-        SCOPED_TRACE("depth " + std::to_string(d.depth));
-        XvfbServer server;
-        std::string error;
-        ASSERT_TRUE(server.Start(error, d.depth)) << error;
-        XConnection x(server.Display().c_str());
-        ASSERT_TRUE(x);
+    OnEveryDepth([](const Depth& d, XvfbServer& server, XConnection& x) {
         ChildProcess program;
         ASSERT_TRUE(program.Start({KELVARINE_BIN}, {"DISPLAY=" + server.Display(),
                                                     "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}));
-        const Window window = WaitForBoardWindow(x.Get(), 20s, d.boardStep);
-        if (window == 0) {
-            const Window any = WaitForWindow(x.Get(), "Kelvarine", 1s);
-            ADD_FAILURE() << "no window showing the board: "
-                          << (any ? ShowsBoard(Capture(x.Get(), any), d.boardStep).message()
-                                  : "no window at all");
-            continue;
+        const BoardWindow shown = WaitForBoardWindow(x.Get(), 20s, d.boardStep);
+        if (shown.window == 0) {
+            ADD_FAILURE() << shown.failure;
+            return;
         }
-        RequestClose(x.Get(), window);
+        RequestClose(x.Get(), shown.window);
         const std::optional<ChildResult> run = program.Wait(20s);
         ASSERT_TRUE(run.has_value()) << "kelvarine is still running";
         EXPECT_TRUE(run->exited && run->code == 0) << run->Describe();
-    }
+    });
 }
 
 }  // namespace

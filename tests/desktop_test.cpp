@@ -23,6 +23,7 @@
 #include "BoardWindow.h"
 #include "CInput.h"
 #include "Probed.h"
+#include "SdlEvents.h"
 #include "XWindow.h"
 
 namespace {
@@ -83,8 +84,9 @@ class DesktopTest : public testing::Test {
         ASSERT_TRUE(XTestQueryExtension(x.Get(), &event, &error, &major, &minor));
         program = std::make_unique<ProbedProgram>();
         ASSERT_TRUE(program->Start(env, argv));
-        window = WaitForBoardWindow(x.Get(), 20s);
-        ASSERT_NE(window, 0u) << "no window showing the board appeared";
+        const BoardWindow shown = WaitForBoardWindow(x.Get(), 20s);
+        window = shown.window;
+        ASSERT_NE(window, 0u) << shown.failure;
     }
 };
 
@@ -214,14 +216,8 @@ TEST_F(DesktopTest, ClosedStandardStreamsStayTheirs) {
 }
 
 // CInput against SDL's real queue filled to the brim by the test itself.
-class FullQueueTest : public testing::Test {
+class FullQueueTest : public SdlEventsTest {
   protected:
-    void SetUp() override {
-        ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError();
-        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-    }
-    void TearDown() override { SDL_Quit(); }
-
     static int Push(Uint32 type) {
         SDL_Event event{};
         event.type = type;

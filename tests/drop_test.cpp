@@ -14,6 +14,7 @@
 #include "CInput.h"
 #include "DragSource.h"
 #include "Probed.h"
+#include "SdlEvents.h"
 #include "SdlHeap.h"
 #include "XWindow.h"
 
@@ -23,14 +24,7 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 // In process: CInput takes each kind of event from SDL's real queue.
-class OwnedPayloadTest : public testing::Test {
-  protected:
-    void SetUp() override {
-        ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError();
-        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-    }
-    void TearDown() override { SDL_Quit(); }
-};
+class OwnedPayloadTest : public SdlEventsTest {};
 
 TEST_F(OwnedPayloadTest, EveryEventThatOwnsMemoryGivesItBack) {
     const struct {
@@ -106,8 +100,9 @@ TEST(DropOnTheWindow, NothingIsKept) {
         SCOPED_TRACE(c.name);
         ProbedProgram program;
         ASSERT_TRUE(program.Start());
-        const Window window = WaitForBoardWindow(x.Get(), 20s);
-        ASSERT_NE(window, 0u) << "no window showing the board appeared";
+        const BoardWindow shown = WaitForBoardWindow(x.Get(), 20s);
+        const Window window = shown.window;
+        ASSERT_NE(window, 0u) << shown.failure;
         DragSource source(x.Get());
         // SDL keeps the blocks of its queue's longest fill for reuse: a few drops in a row
         // first fill it further than the measured ones will, each of which is taken, one

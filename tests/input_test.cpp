@@ -6,18 +6,13 @@
 #include <vector>
 
 #include "CInput.h"
+#include "SdlEvents.h"
 
 namespace {
 
 // CInput against SDL's real event queue, fed with SDL_PushEvent.
-class InputTest : public testing::Test {
+class InputTest : public SdlEventsTest {
   protected:
-    void SetUp() override {
-        ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError();
-        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-    }
-    void TearDown() override { SDL_Quit(); }
-
     static void Push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); }
     static SDL_Event Event(Uint32 type) {
         SDL_Event event{};

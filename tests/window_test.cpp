@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "BoardWindow.h"
 #include "Child.h"
 #include "Picture.h"
 #include "Preload.h"
@@ -35,42 +36,10 @@ class WindowTest : public testing::Test {
                 const std::vector<std::string>& env = {}) {
         ASSERT_TRUE(x) << "no X display";
         ASSERT_TRUE(program.Start(argv, env));
-        const bool board = WaitForBoard();
-        ASSERT_NE(window, 0u) << "no window titled Kelvarine appeared";
-        ASSERT_TRUE(board) << LastCapture();
+        const BoardWindow shown = WaitForBoardWindow(x.Get(), 20s);
+        window = shown.window;
+        ASSERT_NE(window, 0u) << shown.failure;
     }
-
-    static std::uint32_t Expected(int px, int py) {
-        return BoardPixel(px, py, [](int, int) { return 0x464646u; }) & 0xFFFFFFu;
-    }
-
-    testing::AssertionResult ShowsBoard(const XPicture& picture) const {
-        if (picture.width != 480 || picture.height != 480)
-            return testing::AssertionFailure()
-                   << "capture is " << picture.width << " x " << picture.height;
-        return EveryPixel(
-            480, 480, [&](int px, int py) { return picture.At(px, py); }, Expected);
-    }
-
-    // The first frame takes a moment to reach the screen, and the first window to be
-    // shown may not be the last: when SDL's renderer needs a window of another visual it
-    // destroys the one it has and makes a new one with the same title. So the window is
-    // looked up afresh until one shows the board; from then on it stays.
-    bool WaitForBoard() {
-        const auto deadline = Clock::now() + 20s;
-        while (Clock::now() < deadline) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            if (const Window found = WaitForWindow(x.Get(), "Kelvarine", left); found != 0) {
-                window = found;
-                if (ShowsBoard(Capture(x.Get(), window))) return true;
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        return false;
-    }
-
-    std::string LastCapture() const { return ShowsBoard(Capture(x.Get(), window)).message(); }
 
     ChildResult Ended(std::chrono::milliseconds limit) {
         std::optional<ChildResult> result = program.Wait(limit);
@@ -81,12 +50,7 @@ class WindowTest : public testing::Test {
 
 TEST_F(WindowTest, OneWindowTitledKelvarineOf480By480) {
     ASSERT_NO_FATAL_FAILURE(Launch());
-    ASSERT_EQ(FindWindows(x.Get(), "Kelvarine").size(), 1u);
-    XWindowAttributes attributes;
-    ASSERT_NE(XGetWindowAttributes(x.Get(), window, &attributes), 0);
-    EXPECT_EQ(attributes.width, 480);
-    EXPECT_EQ(attributes.height, 480);
-    EXPECT_EQ(attributes.map_state, IsViewable);
+    EXPECT_TRUE(IsTheOnlyKelvarineWindow(x.Get(), window));
     RequestClose(x.Get(), window);
     Ended(20s);
 }

@@ -3,15 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "BoardWindow.h"
 #include "Child.h"
-#include "Picture.h"
 #include "XWindow.h"
 
 namespace {
@@ -85,40 +84,16 @@ class WindowsProgramTest : public testing::Test {
         std::vector<std::string> argv = {KELVARINE_WINE, KELVARINE_WINDOWS_EXE};
         argv.insert(argv.end(), args.begin(), args.end());
         ASSERT_TRUE(program.Start(argv, WineEnvironment()));
-        const std::optional<ChildResult> early = WaitForBoard();
+        // A program that ends meanwhile (a DLL missing, say) is not waited for.
+        std::optional<ChildResult> early;
+        const BoardWindow shown = WaitForBoardWindow(x.Get(), kShowBound, 0, [&] {
+            early = program.Wait(0ms);
+            return early.has_value();
+        });
         ASSERT_FALSE(early.has_value())
             << "kelvarine.exe ended before it showed the board: " << early->Describe();
-        ASSERT_NE(window, 0u) << "no window titled Kelvarine appeared";
-        ASSERT_TRUE(ShowsBoard(Capture(x.Get(), window)));
-    }
-
-    static std::uint32_t Expected(int px, int py) {
-        return BoardPixel(px, py, [](int, int) { return 0x464646u; }) & 0xFFFFFFu;
-    }
-
-    static testing::AssertionResult ShowsBoard(const XPicture& picture) {
-        if (picture.width != 480 || picture.height != 480)
-            return testing::AssertionFailure()
-                   << "capture is " << picture.width << " x " << picture.height;
-        return EveryPixel(
-            480, 480, [&](int px, int py) { return picture.At(px, py); }, Expected);
-    }
-
-    // The window is looked up afresh until one shows the board: the first frame takes a
-    // moment to arrive, and a window may be replaced by another of the same title. A
-    // program that ends meanwhile (a DLL missing, say) is not waited for: its result is
-    // returned.
-    std::optional<ChildResult> WaitForBoard() {
-        const auto deadline = Clock::now() + kShowBound;
-        while (Clock::now() < deadline) {
-            if (std::optional<ChildResult> ended = program.Wait(0ms)) return ended;
-            if (const Window found = WaitForWindow(x.Get(), "Kelvarine", 200ms); found != 0) {
-                window = found;
-                if (ShowsBoard(Capture(x.Get(), window))) return std::nullopt;
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        return std::nullopt;
+        window = shown.window;
+        ASSERT_NE(window, 0u) << shown.failure;
     }
 
     ChildResult Ended() {
@@ -130,12 +105,7 @@ class WindowsProgramTest : public testing::Test {
 
 TEST_F(WindowsProgramTest, OneWindowTitledKelvarineOf480By480ShowingTheBoard) {
     ASSERT_NO_FATAL_FAILURE(Launch());
-    ASSERT_EQ(FindWindows(x.Get(), "Kelvarine").size(), 1u);
-    XWindowAttributes attributes;
-    ASSERT_NE(XGetWindowAttributes(x.Get(), window, &attributes), 0);
-    EXPECT_EQ(attributes.width, 480);
-    EXPECT_EQ(attributes.height, 480);
-    EXPECT_EQ(attributes.map_state, IsViewable);
+    EXPECT_TRUE(IsTheOnlyKelvarineWindow(x.Get(), window));
     // Launch() waited for the board; later frames must show it just the same.
     for (int i = 0; i < 5; ++i) {
         std::this_thread::sleep_for(100ms);

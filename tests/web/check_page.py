@@ -21,13 +21,18 @@ import json
 import os
 import queue
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
 import threading
 import time
-import zlib
+
+# The PNG reader of the screenshot checker in scripts/, which runs on its own as well
+# (imported without leaving a bytecode cache in the tree).
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir,
+                                "scripts"))
+from check_board_png import BadPng, decode_png  # noqa: E402
 
 WIDTH = HEIGHT = 480
 CELL_PITCH = 16
@@ -151,57 +156,11 @@ def check_readback(what, capture):
     return check_picture(what, width, height, pixel_at)
 
 
-def decode_png(data):
-    """Decodes an 8-bit RGB or RGBA PNG without interlacing; returns (w, h, channels, rows)."""
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        raise Failure("screenshot is not a PNG")
-    pos, idat, header = 8, [], None
-    while pos < len(data):
-        (length,) = struct.unpack(">I", data[pos:pos + 4])
-        kind = data[pos + 4:pos + 8]
-        body = data[pos + 8:pos + 8 + length]
-        pos += 12 + length
-        if kind == b"IHDR":
-            header = struct.unpack(">IIBBBBB", body)
-        elif kind == b"IDAT":
-            idat.append(body)
-        elif kind == b"IEND":
-            break
-    width, height, depth, colour, _, _, interlace = header
-    if depth != 8 or colour not in (2, 6) or interlace:
-        raise Failure(f"screenshot PNG of an unexpected kind (depth {depth}, colour type "
-                      f"{colour}, interlace {interlace})")
-    channels = 3 if colour == 2 else 4
-    raw = zlib.decompress(b"".join(idat))
-    stride = width * channels
-    rows, previous, pos = [], bytearray(stride), 0
-    for _ in range(height):
-        kind, line = raw[pos], bytearray(raw[pos + 1:pos + 1 + stride])
-        pos += 1 + stride
-        for i in range(stride):
-            a = line[i - channels] if i >= channels else 0
-            b = previous[i]
-            c = previous[i - channels] if i >= channels else 0
-            if kind == 1:
-                line[i] = (line[i] + a) & 0xFF
-            elif kind == 2:
-                line[i] = (line[i] + b) & 0xFF
-            elif kind == 3:
-                line[i] = (line[i] + ((a + b) >> 1)) & 0xFF
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                pred = a if pa <= pb and pa <= pc else (b if pb <= pc else c)
-                line[i] = (line[i] + pred) & 0xFF
-            elif kind != 0:
-                raise Failure(f"screenshot PNG has an unknown filter {kind}")
-        rows.append(line)
-        previous = line
-    return width, height, channels, rows
-
-
 def check_screenshot(what, png):
-    width, height, channels, rows = decode_png(png)
+    try:
+        width, height, channels, rows = decode_png(png)
+    except BadPng as e:
+        raise Failure(f"{what}: screenshot: {e}") from None
 
     def pixel_at(x, y):
         px = tuple(rows[y][x * channels:(x + 1) * channels])
