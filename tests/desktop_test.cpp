@@ -150,9 +150,7 @@ TEST_F(DesktopTest, WithoutADisplayInitFailsInsteadOfRunningUnseen) {
         {"a display that does not exist", {"DISPLAY=" + AbsentDisplay(), "WAYLAND_DISPLAY"}},
         {"no display at all", {"DISPLAY", "WAYLAND_DISPLAY"}},
         // SDL told of no driver but those that show no window, though a display is there.
-        {"only drivers that show no window",
-         {std::string("LD_PRELOAD=") + KELVARINE_FAULT_LIB, AsanLinkOrderOption(),
-          "KELVARINE_FAULT=SDL_GetVideoDriver"}},
+        {"only drivers that show no window", FaultEnvironment("SDL_GetVideoDriver")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

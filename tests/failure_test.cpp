@@ -9,6 +9,7 @@
 
 #include "CScreen.h"
 #include "Child.h"
+#include "ChildWait.h"
 #include "Fault.h"
 #include "Preload.h"
 
@@ -19,9 +20,7 @@ using std::chrono::seconds;
 ChildResult RunProgram(const std::vector<std::string>& env) {
     ChildProcess program;
     EXPECT_TRUE(program.Start({KELVARINE_BIN}, env));
-    std::optional<ChildResult> result = program.Wait(seconds(60));
-    EXPECT_TRUE(result.has_value()) << "kelvarine did not end by itself";
-    return result.value_or(ChildResult{});
+    return WaitForEnd(program, seconds(60), "kelvarine did not end by itself");
 }
 
 // SDL's error text for the failing step, found by doing the same in a separate process.
@@ -83,8 +82,7 @@ TEST(Failure, InjectedIntoTheProgram) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.function);
         FaultLog log;
-        std::vector<std::string> env = PreloadEnvironment(KELVARINE_FAULT_LIB);
-        env.push_back(std::string("KELVARINE_FAULT=") + c.function);
+        std::vector<std::string> env = FaultEnvironment(c.function);
         env.push_back("KELVARINE_FAULT_LOG=" + log.Path());
         const ChildResult run = RunProgram(env);
         ExpectFailureLine(run, c.method, log.Text());

@@ -11,6 +11,7 @@
 
 #include "BoardWindow.h"
 #include "Child.h"
+#include "ChildWait.h"
 #include "Picture.h"
 #include "Preload.h"
 #include "XWindow.h"
@@ -40,19 +41,13 @@ class WindowTest : public testing::Test {
         window = shown.window;
         ASSERT_NE(window, 0u) << shown.failure;
     }
-
-    ChildResult Ended(std::chrono::milliseconds limit) {
-        std::optional<ChildResult> result = program.Wait(limit);
-        EXPECT_TRUE(result.has_value()) << "kelvarine is still running";
-        return result.value_or(ChildResult{});
-    }
 };
 
 TEST_F(WindowTest, OneWindowTitledKelvarineOf480By480) {
     ASSERT_NO_FATAL_FAILURE(Launch());
     EXPECT_TRUE(IsTheOnlyKelvarineWindow(x.Get(), window));
     RequestClose(x.Get(), window);
-    Ended(20s);
+    WaitForEnd(program, 20s);
 }
 
 TEST_F(WindowTest, CaptureIsTheBoardToThePixel) {
@@ -63,7 +58,7 @@ TEST_F(WindowTest, CaptureIsTheBoardToThePixel) {
         ASSERT_TRUE(ShowsBoard(Capture(x.Get(), window)));
     }
     RequestClose(x.Get(), window);
-    Ended(20s);
+    WaitForEnd(program, 20s);
 }
 
 TEST_F(WindowTest, PointerMotionChangesNothing) {
@@ -78,7 +73,7 @@ TEST_F(WindowTest, PointerMotionChangesNothing) {
     std::this_thread::sleep_for(200ms);
     EXPECT_TRUE(ShowsBoard(Capture(x.Get(), window)));
     RequestClose(x.Get(), window);
-    const ChildResult run = Ended(20s);
+    const ChildResult run = WaitForEnd(program, 20s);
     EXPECT_TRUE(run.exited && run.code == 0) << run.Describe();
 }
 
@@ -86,7 +81,7 @@ TEST_F(WindowTest, CloseRequestEndsWithStatusZeroAndNoOutput) {
     // Arguments are accepted and ignored.
     ASSERT_NO_FATAL_FAILURE(Launch({KELVARINE_BIN, "--help", "board.txt"}));
     RequestClose(x.Get(), window);
-    const ChildResult run = Ended(20s);
+    const ChildResult run = WaitForEnd(program, 20s);
     EXPECT_TRUE(run.exited) << run.Describe();
     EXPECT_EQ(run.code, 0) << run.Describe();
     EXPECT_EQ(run.out, "");
@@ -98,7 +93,7 @@ TEST_F(WindowTest, TerminationSignalsEndLikeAClose) {
         SCOPED_TRACE(strsignal(sig));
         ASSERT_NO_FATAL_FAILURE(Launch());
         program.Signal(sig);
-        const ChildResult run = Ended(20s);
+        const ChildResult run = WaitForEnd(program, 20s);
         EXPECT_TRUE(run.exited) << run.Describe();
         EXPECT_EQ(run.code, 0) << run.Describe();
         EXPECT_EQ(run.out, "");
@@ -113,7 +108,7 @@ TEST_F(WindowTest, EveryFrameAsSdlSeesIt) {
     const ProbeReport probe;
     ASSERT_NO_FATAL_FAILURE(Launch({KELVARINE_BIN}, probe.Environment()));
     RequestClose(x.Get(), window);
-    const ChildResult run = Ended(20s);
+    const ChildResult run = WaitForEnd(program, 20s);
     ASSERT_TRUE(run.exited && run.code == 0) << run.Describe();
 
     std::map<std::string, long> counts = probe.Counts();
@@ -135,8 +130,8 @@ TEST_F(WindowTest, CloseBehindABurstOfPointerMotion) {
         MovePointer(x.Get(), window, 1 + i % 470, 1 + (i * 7) % 470);
     const auto sent = Clock::now();
     RequestClose(x.Get(), window);
-    const ChildResult run =
-        Ended(std::chrono::duration_cast<std::chrono::milliseconds>(kBurstCloseBound));
+    const ChildResult run = WaitForEnd(
+        program, std::chrono::duration_cast<std::chrono::milliseconds>(kBurstCloseBound));
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent);
     RecordProperty("close_after_burst_ms", static_cast<int>(took.count()));
     EXPECT_TRUE(run.exited && run.code == 0) << run.Describe();

@@ -11,6 +11,7 @@
 
 #include "BoardWindow.h"
 #include "Child.h"
+#include "ChildWait.h"
 #include "XWindow.h"
 
 namespace {
@@ -96,11 +97,7 @@ class WindowsProgramTest : public testing::Test {
         ASSERT_NE(window, 0u) << shown.failure;
     }
 
-    ChildResult Ended() {
-        std::optional<ChildResult> result = program.Wait(kEndBound);
-        EXPECT_TRUE(result.has_value()) << "kelvarine.exe is still running";
-        return result.value_or(ChildResult{});
-    }
+    ChildResult Ended() { return WaitForEnd(program, kEndBound, "kelvarine.exe is still running"); }
 };
 
 TEST_F(WindowsProgramTest, OneWindowTitledKelvarineOf480By480ShowingTheBoard) {

@@ -18,6 +18,14 @@ inline std::vector<std::string> PreloadEnvironment(const char* library) {
                 "verify_asan_link_order=0"};
 }
 
+// The environment entries that put the fault injector (support/sdl_fault.cpp) beneath the
+// real binary, armed to make the SDL function `function` fail.
+inline std::vector<std::string> FaultEnvironment(const char* function) {
+    std::vector<std::string> env = PreloadEnvironment(KELVARINE_FAULT_LIB);
+    env.push_back(std::string("KELVARINE_FAULT=") + function);
+    return env;
+}
+
 // The files the SDL probe (support/sdl_probe.cpp) reports into for one run of the real
 // binary, removed with the object.
 class ProbeReport {
