@@ -171,18 +171,6 @@ TEST_F(CanvasTest, SetPixelAndGetPixel) {
     EXPECT_EQ(canvas.pixels[canvas.Index(17, 11)].Word(), kInk);
 }
 
-TEST(CanvasClose, ShutsSdlDown) {
-    for (const bool withBuffer : {true, false}) {
-        SCOPED_TRACE(withBuffer ? "with a buffer" : "without a buffer");
-        CScreen closing;
-        closing.Init("Kelvarine canvas test", 32, 20);
-        if (withBuffer) closing.CreateBuffer();
-        ASSERT_NE(SDL_WasInit(0), 0u);
-        closing.Close();
-        EXPECT_EQ(SDL_WasInit(0), 0u) << "SDL still runs after Close";
-    }
-}
-
 TEST(CanvasIndex, IsXPlusYTimesWidth) {
     CScreen wide;
     wide.width = 480;

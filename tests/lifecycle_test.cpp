@@ -3,17 +3,20 @@
 #include <gtest/gtest.h>
 
 #include "CScreen.h"
+#include "Picture.h"
 #include "SdlHeap.h"
 
 namespace {
 
-TEST(ScreenLife, CloseLeavesNothingOpenAndASecondCloseDoesNothing) {
+TEST(ScreenLife, CloseShutsSdlDownLeavesNothingOpenAndASecondCloseDoesNothing) {
     for (const bool buffer : {true, false}) {
         SCOPED_TRACE(buffer ? "with a buffer" : "without a buffer");
         CScreen screen;
         screen.Init("Kelvarine lifecycle test", 64, 48);
         if (buffer) screen.CreateBuffer();
+        ASSERT_NE(SDL_WasInit(0), 0u);
         screen.Close();
+        EXPECT_EQ(SDL_WasInit(0), 0u) << "SDL still runs after Close";
         EXPECT_EQ(screen.window, nullptr);
         EXPECT_EQ(screen.renderer, nullptr);
         EXPECT_EQ(screen.texture, nullptr);
@@ -45,10 +48,9 @@ TEST(ScreenLife, ASecondCreateBufferReplacesTheFirst) {
         EXPECT_EQ(sdlheap::Live(), withOne) << "SDL blocks after CreateBuffer " << i + 2;
     }
     // The new buffer is a fresh one: every pixel 0x00000000, and it reaches the window.
-    long nonzero = 0;
-    for (int y = 0; y < 48; ++y)
-        for (int x = 0; x < 64; ++x) nonzero += screen.GetPixel(x, y).Word() != 0;
-    EXPECT_EQ(nonzero, 0);
+    EXPECT_TRUE(EveryPixel(
+        64, 48, [&](int x, int y) { return screen.GetPixel(x, y).Word(); },
+        [](int, int) { return 0x00000000u; }));
     screen.Present();
     screen.Close();
 }

@@ -71,8 +71,8 @@ TEST(Xvfb, DisplayTestRunsWithStandardInputClosed) {
         // The environment CTest gives display tests (empty, or a sanitizer option).
         static char environment[] = KELVARINE_DISPLAY_TEST_ENVIRONMENT;
         if (environment[0] != '\0') putenv(environment);
-        execl(KELVARINE_DISPLAY_TEST, KELVARINE_DISPLAY_TEST, "--gtest_filter=CanvasClose.*",
-              static_cast<char*>(nullptr));
+        execl(KELVARINE_DISPLAY_TEST, KELVARINE_DISPLAY_TEST,
+              "--gtest_filter=CanvasTest.NewBufferIsTransparentBlack", static_cast<char*>(nullptr));
         std::perror("exec");
         _exit(127);
     });
