@@ -18,6 +18,12 @@ void CInput::Poll() {
         sdl.AddEventWatch(Watch, this);
         watching = true;
     }
+    // SDL_PollEvent reads the display again only once the program has taken every event
+    // of its last read, which one event a frame may not do for minutes. Meanwhile the
+    // display connection's own queue, outside SDL's cap, takes everything that arrives,
+    // and a close request or a signal is not seen. Reading it every frame keeps that queue
+    // empty and lets a quit request that SDL's full queue refuses end the run now.
+    sdl.PumpEvents();
     SDL_Event event;
     if (sdl.PollEvent(&event) != 0) {
         switch (event.type) {

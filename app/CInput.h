@@ -17,12 +17,13 @@ class CInput {
     // Stops watching SDL's events, if Poll() started to.
     ~CInput();
 
-    // Takes at most one pending event: SDL_QUIT sets `quit`, SDL_MOUSEMOTION records
-    // the pointer position, anything else is dropped, and what a dropped event owns (a
-    // dropped file's name or text, extended editing text) is given back to SDL. An empty
-    // queue changes nothing. A quit request that SDL's full queue refused since the last
-    // Poll() sets `quit` as well. The first call starts watching SDL's events for that;
-    // SDL must be running by then.
+    // Has SDL read what the display sent since the last frame into its queue, behind the
+    // events already waiting (what the full queue refuses is lost), then takes at most one
+    // pending event: SDL_QUIT sets `quit`, SDL_MOUSEMOTION records the pointer position,
+    // anything else is dropped, and what a dropped event owns (a dropped file's name or
+    // text, extended editing text) is given back to SDL. An empty queue changes nothing. A
+    // quit request that SDL's full queue refused since the last Poll() sets `quit` as well.
+    // The first call starts watching SDL's events for that; SDL must be running by then.
     void Poll();
     bool QuitRequested() const { return quit; }
     // Sleeps `ms` milliseconds.

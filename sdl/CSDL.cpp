@@ -90,6 +90,10 @@ void CSDL::Delay(Uint32 ms) {
     SDL_Delay(ms);
 }
 
+void CSDL::PumpEvents() {
+    SDL_PumpEvents();
+}
+
 int CSDL::PollEvent(SDL_Event* event) {
     return SDL_PollEvent(event);
 }

@@ -55,6 +55,10 @@ class CSDL {
 
     // SDL_Delay.
     void Delay(Uint32 ms);
+    // SDL_PumpEvents: reads what the display and the system have sent since the last read
+    // into SDL's event queue, behind the events waiting there; what the full queue refuses
+    // is lost (event watchers still see it).
+    void PumpEvents();
     // SDL_PollEvent: non-zero when an event was taken into *event, 0 when the queue was empty.
     int PollEvent(SDL_Event* event);
     // SDL_HasEvent: true when an event of `type` waits in the queue.

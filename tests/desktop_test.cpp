@@ -14,7 +14,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -22,6 +21,7 @@
 
 #include "BoardWindow.h"
 #include "CInput.h"
+#include "PointerFlood.h"
 #include "Probed.h"
 #include "SdlEvents.h"
 #include "XWindow.h"
@@ -38,36 +38,6 @@ constexpr auto kNoDisplayBound = 20s;
 
 std::chrono::milliseconds Ms(Clock::duration d) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(d);
-}
-
-// Waits until the process is stopped by a signal (state T in /proc).
-bool WaitStopped(pid_t pid) {
-    const auto deadline = Clock::now() + 10s;
-    while (Clock::now() < deadline) {
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string line;
-        std::getline(stat, line);
-        const auto close = line.rfind(')');
-        if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'T')
-            return true;
-        std::this_thread::sleep_for(2ms);
-    }
-    return false;
-}
-
-// Moves the pointer `count` times with XTest, as a real mouse would, between two points
-// inside `window` so that every move is a move; returns once the server has made them all.
-void MovePointerTimes(::Display* display, Window window, int count) {
-    int left = 0;
-    int top = 0;
-    Window child = 0;
-    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &left, &top, &child);
-    const int screen = DefaultScreen(display);
-    for (int i = 0; i < count; ++i) {
-        XTestFakeMotionEvent(display, screen, left + 100 + (i % 2) * 200, top + 240, CurrentTime);
-        if (i % 1000 == 999) XFlush(display);
-    }
-    XSync(display, False);
 }
 
 class DesktopTest : public testing::Test {
