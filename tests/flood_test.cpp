@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "BoardWindow.h"
 #include "PointerFlood.h"
@@ -33,7 +34,18 @@ using Clock = std::chrono::steady_clock;
 // chunk of glibc's heap. SDL keeps the blocks for reuse, so a queue that was full once
 // holds 65,535 x 288 bytes = 18.9 MB for the rest of the run.
 constexpr long kQueueEvents = 65535;
-constexpr long kFullQueueKb = kQueueEvents * 288 / 1024;
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer's heap gives each 272-byte block a 64-byte redzone and a shadow of an
+// eighth: about 434 bytes, 27.1 MB for the full queue. It also holds freed memory back
+// (256 MB by default) before it is used again, which shows as growth that no flood made, so
+// the program runs without that quarantine here.
+constexpr long kQueueEntryBytes = 434;
+const char* const kAsanMemoryOptions = ":quarantine_size_mb=0";
+#else
+constexpr long kQueueEntryBytes = 288;
+const char* const kAsanMemoryOptions = "";
+#endif
+constexpr long kFullQueueKb = kQueueEvents * kQueueEntryBytes / 1024;
 // What a flood may add to the program's resident memory: the full queue and 12 MB for the
 // heap's own growth and what the display connection holds between two frames.
 constexpr long kFloodGrowthKb = kFullQueueKb + 12 * 1024;
@@ -81,14 +93,14 @@ class FloodTest : public testing::Test {
     std::unique_ptr<ProbedProgram> program;
     Window window = 0;
 
-    // Starts the program with the probe beneath it and waits for its window to show the
-    // board and for `frames` frames.
-    void Launch(long frames = 0) {
+    // Starts the program with the probe beneath it and `env`, and waits for its window to
+    // show the board and for `frames` frames.
+    void Launch(const std::vector<std::string>& env = {}, long frames = 0) {
         ASSERT_TRUE(x) << "no X display";
         int event = 0, error = 0, major = 0, minor = 0;
         ASSERT_TRUE(XTestQueryExtension(x.Get(), &event, &error, &major, &minor));
         program = std::make_unique<ProbedProgram>();
-        ASSERT_TRUE(program->Start());
+        ASSERT_TRUE(program->Start(env));
         const BoardWindow shown = WaitForBoardWindow(x.Get(), 20s);
         window = shown.window;
         ASSERT_NE(window, 0u) << shown.failure;
@@ -121,7 +133,10 @@ class FloodTest : public testing::Test {
 // 200,000 moves at 5,000 a second outrun the frames (at most one a millisecond, one event
 // each) for 40 s: SDL's queue fills and refuses the rest, and nothing else piles up.
 TEST_F(FloodTest, SustainedPointerMotionStaysWithinSdlsQueue) {
-    ASSERT_NO_FATAL_FAILURE(Launch(300));
+    std::vector<std::string> env;
+    for (const std::string& entry : PreloadEnvironment(KELVARINE_PROBE_LIB))
+        if (entry.starts_with("ASAN_OPTIONS=")) env.push_back(entry + kAsanMemoryOptions);
+    ASSERT_NO_FATAL_FAILURE(Launch(env, 300));
     const pid_t pid = program->process.Pid();
     const long before = ResidentKb(pid);
     ASSERT_GT(before, 0);
@@ -175,7 +190,7 @@ TEST_F(FloodTest, SigtermWhileTheQueueIsFullEndsAtOnce) {
     MovePointerTimes(x.Get(), window, 60000);
     program->process.Signal(SIGCONT);
     SustainedFlood flood(window, 5000L * 60, 5000);
-    ASSERT_TRUE(WaitForSdlBlocks(blocks, kQueueEvents - 500, 20s))
+    EXPECT_TRUE(WaitForSdlBlocks(blocks, kQueueEvents - 500, 20s))
         << "SDL's queue did not fill: " << program->live.SdlBlocks() - blocks
         << " blocks more than before the flood";
     std::this_thread::sleep_for(1s);

@@ -40,8 +40,8 @@ void MovePointerInBatches(::Display* display, Window window, long count, int per
     XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &left, &top, &child);
     const int screen = DefaultScreen(display);
     for (long i = 0; i < count; ++i) {
-        XTestFakeMotionEvent(display, screen, left + 100 + static_cast<int>(i % 2) * 200,
-                             top + 240, CurrentTime);
+        XTestFakeMotionEvent(display, screen, left + 100 + static_cast<int>(i % 2) * 200, top + 240,
+                             CurrentTime);
         if (i % perBatch == perBatch - 1) {
             XFlush(display);
             if (stop != nullptr && stop->load()) break;
