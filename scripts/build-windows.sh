@@ -56,9 +56,10 @@ if [ -n "${KELVARINE_WINDOWS_SDL2:-}" ]; then
 elif has_sdl "/usr/$triple"; then
     sdl=/usr/$triple
 else
-    # The SDL2 version is Debian's, whose source sdl_source fetches.
+    # The SDL2 version is that of Debian's source, which sdl_source fetches.
     need_packages libsdl2-dev
-    version=$(dpkg-query -W -f='${Version}' libsdl2-dev)
+    version=$(sdl_source) || exit 1
+    version=${version##*/libsdl2-}
     sdl=$KELVARINE_CACHE/sdl2-$version-mingw-w64-x86_64
     has_sdl "$sdl" || build_sdl "$sdl" || exit 1
 fi

@@ -111,14 +111,28 @@ add_deb_src() {
     as_root apt-get update -qq >/dev/null
 }
 
-# sdl_source: the directory of Debian's own source of the installed libsdl2-dev, fetched
-# with apt-get source into the cache on first use. Prints the directory.
+# sdl_source: the directory of Debian's own source of SDL2, fetched with apt-get source
+# into the cache on first use. Prints the directory. That is the source of the installed
+# libsdl2-dev where SDL2 itself provides it; where another package does (sdl2-compat, on
+# SDL3), it is the newest source of SDL2 itself that apt knows.
 sdl_source() {
-    local version
-    version=$(dpkg-query -W -f='${Version}' libsdl2-dev 2>/dev/null) || {
+    local source version
+    source=$(dpkg-query -W -f='${source:Package}' libsdl2-dev 2>/dev/null) || {
         echo "sdl_source: libsdl2-dev is not installed" >&2
         return 1
     }
+    if [ "$source" = libsdl2 ]; then
+        version=$(dpkg-query -W -f='${source:Version}' libsdl2-dev)
+    else
+        need_packages dpkg-dev >&2
+        add_deb_src >&2
+        version=$(apt-cache showsrc libsdl2 2>/dev/null | sed -n 's/^Version: //p' |
+            while read -r v; do echo "$v"; done | sort -V | tail -n 1)
+        if [ -z "$version" ]; then
+            echo "sdl_source: libsdl2-dev comes from $source, and apt knows no source of SDL2 itself" >&2
+            return 1
+        fi
+    fi
     local dir="$KELVARINE_CACHE/src/libsdl2-$version"
     if [ ! -f "$dir/CMakeLists.txt" ]; then
         need_packages dpkg-dev >&2
@@ -137,4 +151,107 @@ sdl_source() {
         rm -rf "$work"
     fi
     echo "$dir"
+}
+
+# debian_mirror: the Debian archive that the machine's own apt sources name (the first
+# entry for the machine's own suite), for roots of other suites.
+debian_mirror() {
+    local codename
+    codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+    local uri
+    uri=$(awk -v want="$codename" 'BEGIN { RS = "" }
+        /(^|\n)Types:[^\n]*[[:space:]]deb([[:space:]]|\n|$)/ && /(^|\n)Components:[^\n]*main/ {
+            u = ""; s = ""
+            n = split($0, line, "\n")
+            for (i = 1; i <= n; i++) {
+                if (line[i] ~ /^URIs:/) { sub(/^URIs:[[:space:]]*/, "", line[i]); split(line[i], w, /[[:space:]]+/); u = w[1] }
+                if (line[i] ~ /^Suites:/) s = " " line[i] " "
+            }
+            if (u != "" && (want == "" || index(s, " " want " "))) { print u; exit }
+        }' /etc/apt/sources.list.d/*.sources 2>/dev/null)
+    if [ -z "$uri" ]; then
+        uri=$(awk -v want="$codename" '$1 == "deb" && $0 ~ / main/ {
+                  for (i = 2; i <= NF; i++) if ($i !~ /^\[/) { if (want == "" || $(i + 1) == want) { print $i; exit } break } }' \
+            /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null)
+    fi
+    echo "${uri:-http://deb.debian.org/debian}"
+}
+
+# debian_root SUITE DIR: makes DIR (new or empty) a brand-new minimal root of Debian SUITE,
+# made by debootstrap --variant=minbase from the machine's own mirror. The first root of a
+# suite is kept as a tarball in $KELVARINE_CACHE/roots/ and later roots are unpacked from
+# it. Inside the root, apt accepts a suite whose Release file is past its date. Needs root.
+debian_root() {
+    local suite=$1 dir=$2
+    local tarball="$KELVARINE_CACHE/roots/$suite-minbase.tar.gz"
+    mkdir -p "$dir"
+    if [ ! -s "$tarball" ]; then
+        need_packages debootstrap
+        local work mirror
+        work=$(mktemp -d "${TMPDIR:-/var/tmp}/kelvarine-debootstrap.XXXXXX")
+        mirror=$(debian_mirror)
+        echo "Making a minimal Debian $suite from $mirror (once; kept in $tarball)"
+        if ! as_root debootstrap --variant=minbase "$suite" "$work" "$mirror" \
+            >"$work.log" 2>&1; then
+            echo "debootstrap of $suite failed; the end of its log:"
+            tail -n 20 "$work.log"
+            as_root rm -rf "$work"
+            return 1
+        fi
+        as_root rm -f "$work.log"
+        as_root rm -rf "$work"/var/cache/apt/archives/*.deb "$work"/var/lib/apt/lists/*_Packages
+        mkdir -p "$KELVARINE_CACHE/roots"
+        as_root tar -C "$work" -czf "$tarball.part" . && mv "$tarball.part" "$tarball"
+        as_root rm -rf "$work"
+    fi
+    as_root tar -C "$dir" -xzf "$tarball"
+    echo 'Acquire::Check-Valid-Until "false";' |
+        as_root tee "$dir/etc/apt/apt.conf.d/99kelvarine-no-valid-until" >/dev/null
+    as_root cp /etc/resolv.conf "$dir/etc/resolv.conf" 2>/dev/null || true
+}
+
+# in_root DIR CMD [ARG...]: runs CMD chrooted in DIR as root, with the machine's /proc, /sys
+# and /dev bound in for the time of the call, in a clean environment (HOME=/root, CI kept).
+in_root() {
+    local dir=$1 rc=0
+    shift
+    bind_root "$dir"
+    as_root chroot "$dir" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" \
+        PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin ${CI:+CI=$CI} \
+        "$@" || rc=$?
+    unbind_root "$dir"
+    return $rc
+}
+
+# bind_root DIR / unbind_root DIR: the machine's /proc, /sys and /dev inside DIR. The
+# bindings follow the machine's mounts but never propagate back to them.
+bind_root() {
+    local dir=$1 what
+    for what in proc sys dev; do
+        mountpoint -q "$dir/$what" && continue
+        as_root mkdir -p "$dir/$what"
+        as_root mount --rbind "/$what" "$dir/$what"
+        as_root mount --make-rslave "$dir/$what"
+    done
+}
+
+unbind_root() {
+    local dir=$1 what
+    for what in dev sys proc; do
+        mountpoint -q "$dir/$what" || continue
+        as_root umount -R "$dir/$what" 2>/dev/null || as_root umount -R -l "$dir/$what"
+    done
+}
+
+# remove_root DIR: unbinds whatever is still bound in DIR and deletes it.
+remove_root() {
+    local dir=$1
+    [ -d "$dir" ] || return 0
+    unbind_root "$dir"
+    # Nothing may be deleted through a binding that is somehow still there.
+    if grep -q " $(realpath "$dir")/" /proc/mounts; then
+        echo "remove_root: $dir still has mounts; not deleting it" >&2
+        return 1
+    fi
+    as_root rm -rf "$dir"
 }
