@@ -40,7 +40,9 @@ constexpr Channels kDiagonal{0xE3, 0x74, 0x05, 0x96};
 constexpr std::uint32_t kPointWord = 0x80E0A050u;
 constexpr Channels kPoint{0xE0, 0xA0, 0x50, 0x80};
 
-CColor Colour(Channels c) { return CColor(c.r, c.g, c.b, c.a); }
+CColor Colour(Channels c) {
+    return CColor(c.r, c.g, c.b, c.a);
+}
 
 using Covers = std::function<bool(int x, int y)>;
 
@@ -49,7 +51,9 @@ struct Layer {
     Channels colour;
 };
 
-bool In(int v, int from, int to) { return from <= v && v <= to; }
+bool In(int v, int from, int to) {
+    return from <= v && v <= to;
+}
 
 Covers Points(std::set<std::pair<int, int>> points) {
     return [points = std::move(points)](int x, int y) { return points.count({x, y}) != 0; };
@@ -102,11 +106,11 @@ std::vector<Layer> Draw(CScreen& canvas) {
 
     // The four corners of the buffer, one pixel each.
     const CColor point(kPointWord);
-    for (const auto& [x, y] : {std::pair{0, 0}, {kWidth - 1, 0}, {0, kHeight - 1},
-                               {kWidth - 1, kHeight - 1}})
+    for (const auto& [x, y] :
+         {std::pair{0, 0}, {kWidth - 1, 0}, {0, kHeight - 1}, {kWidth - 1, kHeight - 1}})
         canvas.SetPixel(x, y, point);
-    layers.push_back({Points({{0, 0}, {kWidth - 1, 0}, {0, kHeight - 1}, {kWidth - 1, kHeight - 1}}),
-                      kPoint});
+    layers.push_back(
+        {Points({{0, 0}, {kWidth - 1, 0}, {0, kHeight - 1}, {kWidth - 1, kHeight - 1}}), kPoint});
     return layers;
 }
 
@@ -141,8 +145,7 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr,
                              "first wrong pixel (%d, %d): expected bytes B,G,R,A %02X %02X "
                              "%02X %02X, actual %02X %02X %02X %02X\n",
-                             x, y, want.b, want.g, want.r, want.a, got[0], got[1], got[2],
-                             got[3]);
+                             x, y, want.b, want.g, want.r, want.a, got[0], got[1], got[2], got[3]);
         }
     }
     const char* order = std::endian::native == std::endian::big ? "big-endian" : "little-endian";
@@ -152,7 +155,8 @@ int main(int argc, char** argv) {
     }
 
     std::FILE* out = std::fopen(argv[1], "wb");
-    bool written = out != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    bool written =
+        out != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
     if (out != nullptr && std::fclose(out) != 0) written = false;
     if (!written) {
         std::fprintf(stderr, "cannot write %s\n", argv[1]);
