@@ -82,17 +82,18 @@ echo "=== $triple under qemu-user"
 build_and_test "$out/$triple" --toolchain "$toolchain" -DCMAKE_PREFIX_PATH="$sdl" \
     -DSDL2_DIR="$sdl/lib/cmake/SDL2"
 
-# The cross build's programs are big-endian s390x ones, and the scene ran as such.
-readelf -h "$out/$triple/scene" | grep -q 'big endian' &&
-    readelf -h "$out/$triple/scene" | grep -q 'IBM S/390' || {
+# The cross build's scene is a big-endian s390x program, and it runs as one: the file
+# compared is the one of this run.
+header=$(readelf -h "$out/$triple/scene")
+if ! grep -q 'big endian' <<<"$header" || ! grep -q 'IBM S/390' <<<"$header"; then
     echo "$out/$triple/scene is no big-endian s390x program" >&2
     exit 1
-}
-qemu-s390x -L "/usr/$triple" "$out/$triple/scene" "$out/$triple/scene-again.bgra" |
-    grep -q '^big-endian:' || {
-    echo "the s390x scene did not run as a big-endian program" >&2
+fi
+said=$(qemu-s390x -L "/usr/$triple" "$out/$triple/scene" "$out/$triple/scene.bgra")
+if [[ $said != big-endian:* ]]; then
+    echo "The s390x scene did not run as a big-endian program: $said" >&2
     exit 1
-}
+fi
 if ! cmp "$out/$host/scene.bgra" "$out/$triple/scene.bgra"; then
     echo "The scene's bytes differ between $host and $triple" >&2
     exit 1
