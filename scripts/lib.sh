@@ -264,3 +264,31 @@ remove_root() {
     fi
     as_root rm -rf "$dir"
 }
+
+# build_sdl_from_source PREFIX NAME CMAKE-ARGS...: builds Debian's source of SDL2
+# (sdl_source) with SDL's CMake, in Release and with the arguments given, and installs it
+# into PREFIX, which appears only once the install is complete. NAME is the target, for
+# the messages. KELVARINE_JOBS caps the build jobs (default nproc). (Called
+# where errexit does not hold: every step checks.)
+build_sdl_from_source() {
+    local prefix=$1 name=$2 source work
+    shift 2
+    source=$(sdl_source) || return 1
+    mkdir -p "$KELVARINE_CACHE" || return 1
+    work=$(mktemp -d "$KELVARINE_CACHE/build-sdl2-$name.XXXXXX") || return 1
+    echo "Building SDL2 for $name from $source into $prefix"
+    if ! cmake -S "$source" -B "$work/build" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_INSTALL_PREFIX="$work/install" -DSDL_TEST=OFF "$@" >"$work/log" 2>&1 ||
+        ! cmake --build "$work/build" --parallel "${KELVARINE_JOBS:-$(nproc)}" \
+            >>"$work/log" 2>&1 ||
+        ! cmake --install "$work/build" >>"$work/log" 2>&1; then
+        tail -n 60 "$work/log"
+        rm -rf "$work"
+        echo "building SDL2 for $name failed" >&2
+        return 1
+    fi
+    rm -rf "$prefix"
+    # When another build has just put the same SDL2 there, that one is kept.
+    mv -T "$work/install" "$prefix" 2>/dev/null
+    rm -rf "$work"
+}

@@ -21,40 +21,22 @@ need_packages "${BUILD_PACKAGES[@]}" libgtest-dev "g++-$triple" qemu-user
 
 has_sdl() { [ -f "$1/lib/cmake/SDL2/SDL2Config.cmake" ] && [ -f "$1/lib/libSDL2-2.0.so.0" ]; }
 
-# build_sdl PREFIX: builds Debian's source of SDL2 for s390x and installs it into PREFIX,
-# which appears only once the install is complete. Every driver that would need a library
-# of the target beyond the C library is off, and pkg-config sees none of this machine's
-# libraries. (Called where errexit does not hold: every step checks.)
+# build_sdl PREFIX: SDL2 for s390x, built from Debian's source into PREFIX. Every driver
+# that would need a library of the target beyond the C library is off, and pkg-config
+# sees none of this machine's libraries.
 build_sdl() {
-    local prefix=$1 source work option
-    local off=()
+    local option off=()
     for option in X11 WAYLAND KMSDRM RPI VIVANTE DIRECTFB OPENGL OPENGLES VULKAN DBUS IBUS \
         ALSA PULSEAUDIO PIPEWIRE JACK ESD ARTS NAS SNDIO OSS LIBSAMPLERATE HIDAPI CCACHE; do
         off+=("-DSDL_$option=OFF")
     done
-    source=$(sdl_source) || return 1
-    mkdir -p "$KELVARINE_CACHE" || return 1
-    work=$(mktemp -d "$KELVARINE_CACHE/build-sdl2-$triple.XXXXXX") || return 1
-    echo "Building SDL2 for $triple from $source into $prefix"
-    if ! PKG_CONFIG_LIBDIR=/usr/$triple/lib/pkgconfig cmake -S "$source" -B "$work/build" \
-        --toolchain "$toolchain" -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_INSTALL_PREFIX="$work/install" -DSDL_SHARED=ON -DSDL_STATIC=OFF \
-        -DSDL_TEST=OFF "${off[@]}" >"$work/log" 2>&1 ||
-        ! cmake --build "$work/build" --parallel "$jobs" >>"$work/log" 2>&1 ||
-        ! cmake --install "$work/build" >>"$work/log" 2>&1; then
-        tail -n 60 "$work/log"
-        rm -rf "$work"
-        echo "building SDL2 for $triple failed" >&2
-        return 1
-    fi
-    rm -rf "$prefix"
-    # When another build has just put the same SDL2 there, that one is kept.
-    mv -T "$work/install" "$prefix" 2>/dev/null
-    rm -rf "$work"
-    has_sdl "$prefix"
+    PKG_CONFIG_LIBDIR=/usr/$triple/lib/pkgconfig build_sdl_from_source "$1" "$triple" \
+        --toolchain "$toolchain" -DSDL_SHARED=ON -DSDL_STATIC=OFF "${off[@]}" && has_sdl "$1"
 }
 
-version=$(dpkg-query -W -f='${Version}' libsdl2-dev)
+# The SDL2 version is that of Debian's source, which sdl_source fetches.
+version=$(sdl_source) || exit 1
+version=${version##*/libsdl2-}
 sdl=$KELVARINE_CACHE/sdl2-$version-$triple
 has_sdl "$sdl" || build_sdl "$sdl" || exit 1
 echo "SDL2 for $triple: $sdl"
