@@ -26,7 +26,18 @@ using Clock = std::chrono::steady_clock;
 // In process: CInput takes each kind of event from SDL's real queue.
 class OwnedPayloadTest : public SdlEventsTest {};
 
+// Whether this SDL takes drop events that a program pushes. sdl2-compat (SDL 2 on SDL 3,
+// which numbers its releases from 2.x.50 on) does not: it ends inside SDL. There the real
+// drop below covers the program's side.
+bool TakesPushedDrops() {
+    SDL_version linked;
+    SDL_GetVersion(&linked);
+    return linked.patch < 50;
+}
+
 TEST_F(OwnedPayloadTest, EveryEventThatOwnsMemoryGivesItBack) {
+    if (!TakesPushedDrops())
+        GTEST_SKIP() << "this SDL (sdl2-compat) does not take drop events pushed by a program";
     const struct {
         const char* name;
         Uint32 type;
