@@ -26,9 +26,10 @@ using Clock = std::chrono::steady_clock;
 // In process: CInput takes each kind of event from SDL's real queue.
 class OwnedPayloadTest : public SdlEventsTest {};
 
-// Whether this SDL takes drop events that a program pushes. sdl2-compat (SDL 2 on SDL 3,
-// which numbers its releases from 2.x.50 on) does not: it ends inside SDL. There the real
-// drop below covers the program's side.
+// Whether this SDL takes the events that carry memory when a program pushes them.
+// sdl2-compat (SDL 2 on SDL 3, which numbers its releases from 2.x.50 on) does not: a
+// pushed drop ends inside SDL, and a pushed extended editing event comes back garbled.
+// There the real drop below covers the program's side of drops.
 bool TakesPushedDrops() {
     SDL_version linked;
     SDL_GetVersion(&linked);
@@ -37,7 +38,7 @@ bool TakesPushedDrops() {
 
 TEST_F(OwnedPayloadTest, EveryEventThatOwnsMemoryGivesItBack) {
     if (!TakesPushedDrops())
-        GTEST_SKIP() << "this SDL (sdl2-compat) does not take drop events pushed by a program";
+        GTEST_SKIP() << "this SDL (sdl2-compat) does not take pushed events that carry memory";
     const struct {
         const char* name;
         Uint32 type;
