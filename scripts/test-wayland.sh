@@ -258,8 +258,10 @@ else
 fi
 
 # Both an X display and Wayland, nothing named: SDL's own choice.
-expected=$(DISPLAY=$x_display build/tests/kelvarine-sdl-driver) ||
+expected=$(DISPLAY=$x_display build/tests/kelvarine-sdl-driver 2>"$work/stderr") || {
+    cat "$work/stderr"
     fail "a plain SDL program could not start with both displays: $expected"
+}
 DISPLAY=$x_display LD_PRELOAD=build/tests/libkelvarine_sdl_probe.so \
     KELVARINE_PROBE_DRIVER="$work/driver" build/kelvarine >"$work/stdout" 2>"$work/stderr" &
 program=$!
