@@ -51,8 +51,9 @@ void StartVideo(Uint32 flags) {
 
 // The program does nothing with drops. With SDL's drop events off before the window is
 // made, the window never offers itself as a drop target (SDL 2 then sets no XdndAware on
-// it), so a drag over it shows that it is not accepted, and SDL never converts, copies or
-// answers a drop. Anything that still arrives is freed by CInput.
+// it), so a drag over it shows that it is not accepted and the drag source sends it
+// nothing; SDL queues no drop even for a source that sends one regardless. Anything that
+// still arrives is freed by CInput.
 void RefuseDrops() {
     for (const Uint32 type : {SDL_DROPFILE, SDL_DROPTEXT, SDL_DROPBEGIN, SDL_DROPCOMPLETE})
         sdl.EventState(type, SDL_DISABLE);
