@@ -87,8 +87,8 @@ TEST_F(CanvasTest, PresentShowsTheBufferInTheWindow) {
     canvas.Present();
 
     EXPECT_TRUE(WindowComesToShow(
-        canvas.window, kWidth, kHeight,
-        [&](int px, int py) { return pattern(px, py) & 0xFFFFFFu; }, [&] { canvas.Present(); }));
+        canvas.window, kWidth, kHeight, [&](int px, int py) { return pattern(px, py) & 0xFFFFFFu; },
+        [&] { canvas.Present(); }));
 }
 
 struct FillCase {

@@ -21,10 +21,9 @@
 // `expected` gives 0xRRGGBB words (a capture has no alpha). The result of the last
 // comparison is returned, its first wrong pixel named.
 template <class Expected, class Between>
-testing::AssertionResult WindowComesToShow(SDL_Window* window, int width, int height,
-                                           Expected&& expected, Between&& between,
-                                           std::chrono::milliseconds limit =
-                                               std::chrono::seconds(5)) {
+testing::AssertionResult WindowComesToShow(
+    SDL_Window* window, int width, int height, Expected&& expected, Between&& between,
+    std::chrono::milliseconds limit = std::chrono::seconds(5)) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
