@@ -31,8 +31,9 @@ CPalette StartUp() {
     screen.Init(kWindowTitle, kWindowWidth, kWindowHeight);
     screen.CreateBuffer();
     screen.Clear(CColor(0, 0, 0, 255));
+    const CPalette palette = MakePalette();
     ResetBoard();
-    return MakePalette();
+    return palette;
 }
 
 void RunFrame(const CPalette& palette) {
