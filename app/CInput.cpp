@@ -1,7 +1,6 @@
 #include "CInput.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "CSDL.h"
 
@@ -11,17 +10,23 @@ namespace {
 
 // SDL forgets its event watchers when it shuts down, and its hints with them. A hint of
 // our own, which no SDL reads, numbers each life of SDL from its start to its shut-down:
-// where it is unset, SDL has started afresh since it was last set.
+// where it is unset, SDL has started afresh since it was last set. Its value is this
+// process's counter's address and the number, so that an environment variable of the
+// same name, which SDL_GetHint returns where no hint is set, never passes for it.
 constexpr const char* kLifeHint = "KELVARINE_SDL_LIFE";
 unsigned lives = 0;  // how many lives of SDL this process has numbered
 
 // The number of SDL's present life, given now where it has none yet.
 unsigned SdlLife() {
-    if (const char* mark = sdl.GetHint(kLifeHint); mark != nullptr)
-        return static_cast<unsigned>(std::strtoul(mark, nullptr, 10));
-    char number[16];
-    std::snprintf(number, sizeof number, "%u", ++lives);
-    sdl.SetHint(kLifeHint, number);
+    if (const char* mark = sdl.GetHint(kLifeHint); mark != nullptr) {
+        void* counter = nullptr;
+        unsigned life = 0;
+        if (std::sscanf(mark, "%p:%u", &counter, &life) == 2 && counter == &lives) return life;
+    }
+    char mark[48];
+    std::snprintf(mark, sizeof mark, "%p:%u", static_cast<void*>(&lives), ++lives);
+    // Overriding, so that it wins over an environment variable of the same name.
+    sdl.SetHintWithPriority(kLifeHint, mark, SDL_HINT_OVERRIDE);
     return lives;
 }
 

@@ -3,6 +3,7 @@
 // the event watcher's life.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -154,7 +155,19 @@ TEST_F(InputTest, DelaySleepsAtLeastTheTimeAsked) {
 // the event.
 class OwnedPayloadTest : public SdlEventsTest {};
 
+// Whether this SDL takes the events that carry memory when a program pushes them.
+// sdl2-compat (SDL 2 on SDL 3, which numbers its releases from 2.x.50 on) does not: a
+// pushed drop ends inside SDL, and a pushed extended editing event comes back garbled.
+// There drop_test's real drop covers the program's side of drops.
+bool TakesPushedDrops() {
+    SDL_version linked;
+    SDL_GetVersion(&linked);
+    return linked.patch < 50;
+}
+
 TEST_F(OwnedPayloadTest, EveryEventThatOwnsMemoryGivesItBack) {
+    if (!TakesPushedDrops())
+        GTEST_SKIP() << "this SDL (sdl2-compat) does not take pushed events that carry memory";
     const struct {
         const char* name;
         Uint32 type;
@@ -255,18 +268,28 @@ TEST_F(WatcherTest, NothingReachesACInputOnceDestroyed) {
 }
 
 TEST_F(WatcherTest, WatchesAgainOnceSdlIsShutDownAndStartedAgain) {
-    CInput in;
-    in.Poll();
-    for (int restart = 1; restart <= 2; ++restart) {
-        SCOPED_TRACE("restart " + std::to_string(restart));
-        SDL_Quit();  // SDL forgets its watchers
-        ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError();
+    // Also with an environment variable of the name of CInput's own hint, which SDL
+    // reports as the hint's value where none is set.
+    for (const char* variable : {static_cast<const char*>(nullptr), "1", "0x1:1"}) {
+        SCOPED_TRACE(variable ? std::string("KELVARINE_SDL_LIFE=") + variable : "no variable");
+        if (variable)
+            setenv("KELVARINE_SDL_LIFE", variable, 1);
+        else
+            unsetenv("KELVARINE_SDL_LIFE");
+        CInput in;
         in.Poll();
-        PushUnseenQuit();
-        in.Poll();
-        EXPECT_TRUE(in.QuitRequested()) << "the quit request passed unseen";
-        in.quit = false;
+        for (int restart = 1; restart <= 2; ++restart) {
+            SCOPED_TRACE("restart " + std::to_string(restart));
+            SDL_Quit();  // SDL forgets its watchers
+            ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError();
+            in.Poll();
+            PushUnseenQuit();
+            in.Poll();
+            EXPECT_TRUE(in.QuitRequested()) << "the quit request passed unseen";
+            in.quit = false;
+        }
     }
+    unsetenv("KELVARINE_SDL_LIFE");
 }
 
 TEST_F(WatcherTest, TwoInputsBothWatch) {
