@@ -9,6 +9,9 @@
 # fail at configure without GoogleTest. Run after the build has its packages
 # (scripts/test.sh installs them).
 set -euo pipefail
+# All of it is one block, which bash reads whole before it runs any of it, so that nothing
+# the checks do to the script's file or its offset can cut it short.
+{
 cd "$(dirname "$0")/.."
 root=$PWD
 work=$(mktemp -d)
@@ -145,3 +148,5 @@ done
 
 echo "test-scripts: $((checks - failures)) of $checks checks passed"
 [ "$failures" -eq 0 ]
+exit
+}
