@@ -127,9 +127,8 @@ void CScreen::DrawRect(int x0, int y0, int x1, int y1, CColor color) {
     const std::ptrdiff_t stride = width;
     if (x0 <= x1) {
         const std::ptrdiff_t count = x1 - x0 + 1;
-        const span::Quad quad = span::Splat(color);
-        span::Fill(buffer + Index(x0, y0), count, color, quad);
-        span::Fill(buffer + Index(x0, y1), count, color, quad);
+        span::Fill(buffer + Index(x0, y0), count, color);
+        span::Fill(buffer + Index(x0, y1), count, color);
     }
     // The side columns, x0 and x1, between the two rows.
     const std::ptrdiff_t across = x1 - x0;

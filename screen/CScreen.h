@@ -71,6 +71,5 @@ inline void CScreen::FillRect(int x0, int y0, int x1, int y1, CColor color) {
         span::FillRows(first, stride, count, rows, color);
         return;
     }
-    const span::Quad quad = span::Splat(color);
-    for (int i = 0; i < rows; ++i) span::Fill8To16(first + i * stride, count, quad);
+    for (int i = 0; i < rows; ++i) span::Fill8To16(first + i * stride, count, color);
 }

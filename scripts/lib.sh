@@ -38,13 +38,16 @@ need_packages() {
     fi
 }
 
-# What building the program needs.
+# What building and running the program needs, and all that it needs.
 BUILD_PACKAGES=(g++ make cmake pkg-config libsdl2-dev)
-# What the test suite builds against. The release and asan presets build it, and a build
-# with tests fails at configure without these, so every script that configures a preset
-# needs them: GoogleTest, and the X libraries that the X tools and the tests link (XTest
-# moves the pointer as a real mouse does, libpng writes and reads the captures).
-TEST_PACKAGES=(libgtest-dev libx11-dev libpng-dev libxtst-dev)
+# What kelvarine-xwin, the X client that waits for the window, captures it as a PNG and
+# closes it, is built with: scripts/run.sh needs it without a display.
+XWIN_PACKAGES=(libx11-dev libpng-dev)
+# What the test suite builds against: GoogleTest, and the X libraries that the X tools and
+# the tests link (XTest moves the pointer as a real mouse does, libpng writes and reads
+# the captures). The release and asan presets build the tests, and fail at configure
+# without these.
+TEST_PACKAGES=(libgtest-dev libxtst-dev "${XWIN_PACKAGES[@]}")
 # What showing it on a virtual display needs: the X server and Mesa's software GL driver
 # (the accelerated renderer runs on it there).
 DISPLAY_PACKAGES=(xvfb libgl1-mesa-dri libglx-mesa0)

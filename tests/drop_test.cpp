@@ -1,5 +1,5 @@
-// Dropped files and texts, and the other events that carry memory of SDL's: the program
-// gives every such block back when it takes the event.
+// Files and texts dropped on the real program's window: SDL keeps no memory for any of
+// them. (CInput's handling of every event that owns memory is in input_test.)
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -11,66 +11,14 @@
 #include <vector>
 
 #include "BoardWindow.h"
-#include "CInput.h"
 #include "DragSource.h"
 #include "Probed.h"
-#include "SdlEvents.h"
-#include "SdlHeap.h"
 #include "XWindow.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-// In process: CInput takes each kind of event from SDL's real queue.
-class OwnedPayloadTest : public SdlEventsTest {};
-
-// Whether this SDL takes the events that carry memory when a program pushes them.
-// sdl2-compat (SDL 2 on SDL 3, which numbers its releases from 2.x.50 on) does not: a
-// pushed drop ends inside SDL, and a pushed extended editing event comes back garbled.
-// There the real drop below covers the program's side of drops.
-bool TakesPushedDrops() {
-    SDL_version linked;
-    SDL_GetVersion(&linked);
-    return linked.patch < 50;
-}
-
-TEST_F(OwnedPayloadTest, EveryEventThatOwnsMemoryGivesItBack) {
-    if (!TakesPushedDrops())
-        GTEST_SKIP() << "this SDL (sdl2-compat) does not take pushed events that carry memory";
-    const struct {
-        const char* name;
-        Uint32 type;
-        bool owned;  // whether the event's string is the receiver's to free
-    } cases[] = {
-        {"dropped file", SDL_DROPFILE, true},
-        {"dropped text", SDL_DROPTEXT, true},
-        {"extended editing text", SDL_TEXTEDITING_EXT, true},
-        {"user event data is the pusher's", SDL_USEREVENT, false},
-    };
-    CInput in;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        char* payload = SDL_strdup("/tmp/kelvarine dropped.txt");
-        ASSERT_TRUE(sdlheap::IsLive(payload));
-        SDL_Event event{};
-        event.type = c.type;
-        if (c.type == SDL_TEXTEDITING_EXT)
-            event.editExt.text = payload;
-        else if (c.type == SDL_USEREVENT)
-            event.user.data1 = payload;
-        else
-            event.drop.file = payload;
-        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
-        in.Poll();
-        EXPECT_FALSE(SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) << "not taken";
-        EXPECT_EQ(sdlheap::IsLive(payload), !c.owned)
-            << (c.owned ? "the payload was not given back" : "the payload was freed");
-        if (!c.owned) SDL_free(payload);
-    }
-}
 
 // SDL's outstanding allocations in the real program, read once they stop changing.
 long Settled(const ProbeLive& live) {
