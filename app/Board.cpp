@@ -2,6 +2,7 @@
 
 #include "CInput.h"
 #include "CScreen.h"
+#include "StandardStreams.h"
 
 std::int32_t board[kBoardCells][kBoardCells];
 
@@ -14,19 +15,29 @@ void ResetBoard() {
         for (int x = 0; x < kBoardCells; ++x) board[x][y] = 0;
 }
 
-void DrawBoard(CScreen& target, const CPalette& palette) {
+void DrawBoard(const CPalette& palette) {
     for (int y = 0; y < kBoardCells; ++y) {
         for (int x = 0; x < kBoardCells; ++x) {
             const int left = x * kCellPitch;
             const int top = y * kCellPitch;
-            target.FillRect(left, top, left + kCellSize, top + kCellSize,
+            screen.FillRect(left, top, left + kCellSize, top + kCellSize,
                             palette[static_cast<std::size_t>(board[x][y])]);
         }
     }
 }
 
+CPalette StartUp() {
+    OpenClosedStandardStreams();
+    screen.Init(kWindowTitle, kWindowWidth, kWindowHeight);
+    screen.CreateBuffer();
+    screen.Clear(CColor(0, 0, 0, 255));
+    const CPalette palette = MakePalette();
+    ResetBoard();
+    return palette;
+}
+
 void RunFrame(const CPalette& palette) {
-    DrawBoard(screen, palette);
+    DrawBoard(palette);
     screen.Present();
     input.Delay(1);
     input.Poll();

@@ -5,8 +5,6 @@
 
 #include "CColor.h"
 
-class CScreen;
-
 inline constexpr const char* kWindowTitle = "Kelvarine";
 inline constexpr int kWindowWidth = 480;
 inline constexpr int kWindowHeight = 480;
@@ -29,8 +27,13 @@ CPalette MakePalette();
 
 // Sets every cell to state 0.
 void ResetBoard();
-// Fills each cell's square [16x, 16x + 14) x [16y, 16y + 14) in its state's colour.
-void DrawBoard(CScreen& target, const CPalette& palette);
+// Fills each cell's square [16x, 16x + 14) x [16y, 16y + 14) of `screen` in its state's
+// colour.
+void DrawBoard(const CPalette& palette);
+// The program's start-up, before the first frame: opens /dev/null on any closed standard
+// stream, opens the window on `screen` with its buffer cleared to opaque black, builds
+// the palette and sets every cell to state 0. Returns the palette the frames are drawn in.
+CPalette StartUp();
 // One pass of the frame loop: draws the board into `screen`, presents it, waits 1 ms
 // and takes at most one event into `input`.
 void RunFrame(const CPalette& palette);

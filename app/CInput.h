@@ -14,7 +14,8 @@ class CInput {
     CInput() = default;
     CInput(const CInput&) = delete;
     CInput& operator=(const CInput&) = delete;
-    // Stops watching SDL's events, if Poll() started to.
+    // Stops watching SDL's events, if Poll() started to, so that nothing SDL is pushed
+    // later reaches this object.
     ~CInput();
 
     // Has SDL read what the display sent since the last frame into its queue, behind the
@@ -23,7 +24,9 @@ class CInput {
     // anything else is dropped, and what a dropped event owns (a dropped file's name or
     // text, extended editing text) is given back to SDL. An empty queue changes nothing. A
     // quit request that SDL's full queue refused since the last Poll() sets `quit` as well.
-    // The first call starts watching SDL's events for that; SDL must be running by then.
+    // The first call starts watching SDL's events for that, and the first after SDL was
+    // shut down and started again watches anew (SDL forgets its watchers when it shuts
+    // down); SDL must be running by then.
     void Poll();
     bool QuitRequested() const { return quit; }
     // Sleeps `ms` milliseconds.
@@ -33,7 +36,10 @@ class CInput {
     // SDL's event watcher: notes every quit request pushed, queued or not.
     static int SDLCALL Watch(void* self, SDL_Event* event);
 
-    bool watching = false;
+    // Watches the SDL that runs now, unless this object does already.
+    void KeepWatching();
+
+    unsigned watchedLife = 0;  // the life of SDL (see CInput.cpp) watched in; 0: none yet
     std::atomic<bool> quitPushed{false};  // written on whichever thread pushed
 };
 

@@ -3,15 +3,9 @@
 #include "Board.h"
 #include "CInput.h"
 #include "CScreen.h"
-#include "StandardStreams.h"
 
 int main(int /*argc*/, char* /*argv*/[]) {
-    OpenClosedStandardStreams();
-    screen.Init(kWindowTitle, kWindowWidth, kWindowHeight);
-    screen.CreateBuffer();
-    screen.Clear(CColor(0, 0, 0, 255));
-    const CPalette palette = MakePalette();
-    ResetBoard();
+    const CPalette palette = StartUp();
 
     while (!input.QuitRequested()) RunFrame(palette);
 

@@ -51,7 +51,7 @@ struct Fills {
     ~Fills() { SDL_FreeSurface(surface); }
 
     void Board() {
-        DrawBoard(screen, palette);
+        DrawBoard(palette);
         benchmark::DoNotOptimize(screen.pixels);
         benchmark::ClobberMemory();
     }
@@ -170,7 +170,7 @@ void BM_DrawRect(benchmark::State& state) {
 
 // The frame loop's drawing and showing, without its 1 ms delay and event poll.
 void DrawAndPresent() {
-    DrawBoard(screen, palette);
+    DrawBoard(palette);
     screen.Present();
 }
 
@@ -270,11 +270,7 @@ int main(int argc, char** argv) {
     XvfbServer display;
     if (!display.StartAsProcessDisplay()) return 1;
 
-    screen.Init(kWindowTitle, kWindowWidth, kWindowHeight);
-    screen.CreateBuffer();
-    screen.Clear(CColor(0, 0, 0, 255));
-    palette = MakePalette();
-    ResetBoard();
+    palette = StartUp();
 
     RatioReporter reporter(isatty(STDOUT_FILENO) ? RatioReporter::OO_ColorTabular
                                                  : RatioReporter::OO_Tabular);

@@ -22,9 +22,10 @@ class CScreen {
     // width x height colours, row by row from the top; null until CreateBuffer().
     CColor* pixels = nullptr;
 
-    // Starts SDL (timer and video), opens a shown width x height window and an
-    // accelerated renderer for it. Unless the user names a video driver (SDL_VIDEODRIVER),
-    // SDL may pick only one that shows a window: with no display, SDL's start fails.
+    // Starts SDL (timer and video) with the video driver SDL chooses, opens a shown
+    // width x height window that takes no drops and an accelerated renderer for it. Unless
+    // the user names a video driver (SDL_VIDEODRIVER), a driver that shows no window is not
+    // kept: with no display, SDL's start fails.
     void Init(const char* title, int width, int height);
     // Creates the ARGB8888 texture and the pixel buffer, every pixel 0x00000000. A buffer
     // and texture made before are released first.
@@ -70,6 +71,5 @@ inline void CScreen::FillRect(int x0, int y0, int x1, int y1, CColor color) {
         span::FillRows(first, stride, count, rows, color);
         return;
     }
-    const span::Quad quad = span::Splat(color);
-    for (int i = 0; i < rows; ++i) span::Fill8To16(first + i * stride, count, quad);
+    for (int i = 0; i < rows; ++i) span::Fill8To16(first + i * stride, count, color);
 }

@@ -38,13 +38,16 @@ need_packages() {
     fi
 }
 
-# What building the program needs.
+# What building and running the program needs, and all that it needs.
 BUILD_PACKAGES=(g++ make cmake pkg-config libsdl2-dev)
-# What the test suite builds against. The release and asan presets build it, and a build
-# with tests fails at configure without these, so every script that configures a preset
-# needs them: GoogleTest, and the X libraries that the X tools and the tests link (XTest
-# moves the pointer as a real mouse does, libpng writes and reads the captures).
-TEST_PACKAGES=(libgtest-dev libx11-dev libpng-dev libxtst-dev)
+# What kelvarine-xwin, the X client that waits for the window, captures it as a PNG and
+# closes it, is built with: scripts/run.sh needs it without a display.
+XWIN_PACKAGES=(libx11-dev libpng-dev)
+# What the test suite builds against: GoogleTest, and the X libraries that the X tools and
+# the tests link (XTest moves the pointer as a real mouse does, libpng writes and reads
+# the captures). The release and asan presets build the tests, and fail at configure
+# without these.
+TEST_PACKAGES=(libgtest-dev libxtst-dev "${XWIN_PACKAGES[@]}")
 # What showing it on a virtual display needs: the X server and Mesa's software GL driver
 # (the accelerated renderer runs on it there).
 DISPLAY_PACKAGES=(xvfb libgl1-mesa-dri libglx-mesa0)
@@ -111,14 +114,28 @@ add_deb_src() {
     as_root apt-get update -qq >/dev/null
 }
 
-# sdl_source: the directory of Debian's own source of the installed libsdl2-dev, fetched
-# with apt-get source into the cache on first use. Prints the directory.
+# sdl_source: the directory of Debian's own source of SDL2, fetched with apt-get source
+# into the cache on first use. Prints the directory. That is the source of the installed
+# libsdl2-dev where SDL2 itself provides it; where another package does (sdl2-compat, on
+# SDL3), it is the newest source of SDL2 itself that apt knows.
 sdl_source() {
-    local version
-    version=$(dpkg-query -W -f='${Version}' libsdl2-dev 2>/dev/null) || {
+    local source version
+    source=$(dpkg-query -W -f='${source:Package}' libsdl2-dev 2>/dev/null) || {
         echo "sdl_source: libsdl2-dev is not installed" >&2
         return 1
     }
+    if [ "$source" = libsdl2 ]; then
+        version=$(dpkg-query -W -f='${source:Version}' libsdl2-dev)
+    else
+        need_packages dpkg-dev >&2
+        add_deb_src >&2
+        version=$(apt-cache showsrc libsdl2 2>/dev/null | sed -n 's/^Version: //p' |
+            while read -r v; do echo "$v"; done | sort -V | tail -n 1)
+        if [ -z "$version" ]; then
+            echo "sdl_source: libsdl2-dev comes from $source, and apt knows no source of SDL2 itself" >&2
+            return 1
+        fi
+    fi
     local dir="$KELVARINE_CACHE/src/libsdl2-$version"
     if [ ! -f "$dir/CMakeLists.txt" ]; then
         need_packages dpkg-dev >&2
@@ -126,15 +143,155 @@ sdl_source() {
         local work
         work=$(mktemp -d)
         echo "Fetching Debian's source of SDL2 $version into $KELVARINE_CACHE/src" >&2
-        (cd "$work" && apt-get source -qq "libsdl2=$version" >/dev/null 2>&1) || {
+        # A mirror that lacks the package's Debian part still serves the upstream
+        # tarball, which is then built as it is, without Debian's patches.
+        (cd "$work" && { apt-get source -qq "libsdl2=$version" >/dev/null 2>&1 ||
+            { rm -rf ./* && apt-get source -qq --tar-only "libsdl2=$version" >/dev/null 2>&1 &&
+                echo "sdl_source: only the upstream tarball of SDL2 $version could be fetched" >&2 &&
+                tar -xf libsdl2_*.orig.tar.*; }; }) || {
             echo "sdl_source: apt-get source libsdl2=$version failed" >&2
             rm -rf "$work"
             return 1
         }
+        local tree
+        tree=$(dirname "$(ls "$work"/*/CMakeLists.txt | head -n 1)")
         mkdir -p "$KELVARINE_CACHE/src"
         rm -rf "$dir"
-        mv "$work"/libsdl2-*/ "$dir"
+        mv "$tree" "$dir"
         rm -rf "$work"
     fi
     echo "$dir"
+}
+
+# debian_mirror: the Debian archive that the machine's own apt sources name (the first
+# entry for the machine's own suite), for roots of other suites.
+debian_mirror() {
+    local codename
+    codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+    local uri
+    uri=$(awk -v want="$codename" 'BEGIN { RS = "" }
+        /(^|\n)Types:[^\n]*[[:space:]]deb([[:space:]]|\n|$)/ && /(^|\n)Components:[^\n]*main/ {
+            u = ""; s = ""
+            n = split($0, line, "\n")
+            for (i = 1; i <= n; i++) {
+                if (line[i] ~ /^URIs:/) { sub(/^URIs:[[:space:]]*/, "", line[i]); split(line[i], w, /[[:space:]]+/); u = w[1] }
+                if (line[i] ~ /^Suites:/) s = " " line[i] " "
+            }
+            if (u != "" && (want == "" || index(s, " " want " "))) { print u; exit }
+        }' /etc/apt/sources.list.d/*.sources 2>/dev/null)
+    if [ -z "$uri" ]; then
+        uri=$(awk -v want="$codename" '$1 == "deb" && $0 ~ / main/ {
+                  for (i = 2; i <= NF; i++) if ($i !~ /^\[/) { if (want == "" || $(i + 1) == want) { print $i; exit } break } }' \
+            /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null)
+    fi
+    echo "${uri:-http://deb.debian.org/debian}"
+}
+
+# debian_root SUITE DIR: makes DIR (new or empty) a brand-new minimal root of Debian SUITE,
+# made by debootstrap --variant=minbase from the machine's own mirror. The first root of a
+# suite is kept as a tarball in $KELVARINE_CACHE/roots/ and later roots are unpacked from
+# it. Inside the root, apt accepts a suite whose Release file is past its date. Needs root.
+debian_root() {
+    local suite=$1 dir=$2
+    local tarball="$KELVARINE_CACHE/roots/$suite-minbase.tar.gz"
+    mkdir -p "$dir"
+    if [ ! -s "$tarball" ]; then
+        need_packages debootstrap
+        local work mirror
+        work=$(mktemp -d "${TMPDIR:-/var/tmp}/kelvarine-debootstrap.XXXXXX")
+        mirror=$(debian_mirror)
+        echo "Making a minimal Debian $suite from $mirror (once; kept in $tarball)"
+        if ! as_root debootstrap --variant=minbase "$suite" "$work" "$mirror" \
+            >"$work.log" 2>&1; then
+            echo "debootstrap of $suite failed; the end of its log:"
+            tail -n 20 "$work.log"
+            as_root rm -rf "$work"
+            return 1
+        fi
+        as_root rm -f "$work.log"
+        as_root rm -rf "$work"/var/cache/apt/archives/*.deb "$work"/var/lib/apt/lists/*_Packages
+        mkdir -p "$KELVARINE_CACHE/roots"
+        as_root tar -C "$work" --numeric-owner -czf "$tarball.part" . && mv "$tarball.part" "$tarball"
+        as_root rm -rf "$work"
+    fi
+    as_root tar -C "$dir" --numeric-owner -xzf "$tarball"
+    # A root that others cannot enter (mktemp's mode) keeps apt's own user out of it.
+    as_root chmod 0755 "$dir"
+    echo 'Acquire::Check-Valid-Until "false";' |
+        as_root tee "$dir/etc/apt/apt.conf.d/99kelvarine-no-valid-until" >/dev/null
+    as_root cp /etc/resolv.conf "$dir/etc/resolv.conf" 2>/dev/null || true
+}
+
+# in_root DIR CMD [ARG...]: runs CMD chrooted in DIR as root, with the machine's /proc, /sys
+# and /dev bound in for the time of the call, in a clean environment (HOME=/root, CI kept).
+in_root() {
+    local dir=$1 rc=0
+    shift
+    bind_root "$dir"
+    as_root chroot "$dir" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" \
+        PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin ${CI:+CI=$CI} \
+        "$@" || rc=$?
+    unbind_root "$dir"
+    return $rc
+}
+
+# bind_root DIR / unbind_root DIR: the machine's /proc, /sys and /dev inside DIR. The
+# bindings follow the machine's mounts but never propagate back to them.
+bind_root() {
+    local dir=$1 what
+    for what in proc sys dev; do
+        mountpoint -q "$dir/$what" && continue
+        as_root mkdir -p "$dir/$what"
+        as_root mount --rbind "/$what" "$dir/$what"
+        as_root mount --make-rslave "$dir/$what"
+    done
+}
+
+unbind_root() {
+    local dir=$1 what
+    for what in dev sys proc; do
+        mountpoint -q "$dir/$what" || continue
+        as_root umount -R "$dir/$what" 2>/dev/null || as_root umount -R -l "$dir/$what"
+    done
+}
+
+# remove_root DIR: unbinds whatever is still bound in DIR and deletes it.
+remove_root() {
+    local dir=$1
+    [ -d "$dir" ] || return 0
+    unbind_root "$dir"
+    # Nothing may be deleted through a binding that is somehow still there.
+    if grep -q " $(realpath "$dir")/" /proc/mounts; then
+        echo "remove_root: $dir still has mounts; not deleting it" >&2
+        return 1
+    fi
+    as_root rm -rf "$dir"
+}
+
+# build_sdl_from_source PREFIX NAME CMAKE-ARGS...: builds Debian's source of SDL2
+# (sdl_source) with SDL's CMake, in Release and with the arguments given, and installs it
+# into PREFIX, which appears only once the install is complete. NAME is the target, for
+# the messages. KELVARINE_JOBS caps the build jobs (default nproc). (Called
+# where errexit does not hold: every step checks.)
+build_sdl_from_source() {
+    local prefix=$1 name=$2 source work
+    shift 2
+    source=$(sdl_source) || return 1
+    mkdir -p "$KELVARINE_CACHE" || return 1
+    work=$(mktemp -d "$KELVARINE_CACHE/build-sdl2-$name.XXXXXX") || return 1
+    echo "Building SDL2 for $name from $source into $prefix"
+    if ! cmake -S "$source" -B "$work/build" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_INSTALL_PREFIX="$work/install" -DSDL_TEST=OFF "$@" >"$work/log" 2>&1 ||
+        ! cmake --build "$work/build" --parallel "${KELVARINE_JOBS:-$(nproc)}" \
+            >>"$work/log" 2>&1 ||
+        ! cmake --install "$work/build" >>"$work/log" 2>&1; then
+        tail -n 60 "$work/log"
+        rm -rf "$work"
+        echo "building SDL2 for $name failed" >&2
+        return 1
+    fi
+    rm -rf "$prefix"
+    # When another build has just put the same SDL2 there, that one is kept.
+    mv -T "$work/install" "$prefix" 2>/dev/null
+    rm -rf "$work"
 }

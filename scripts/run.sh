@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Builds Kelvarine and starts it. Without a display it runs on a virtual one, saves a
 # screenshot under build/, closes the window after a few seconds as a window manager
-# would, and says where the picture is. It builds the `release` preset (build/).
+# would, and says where the picture is. It builds the `release` preset (build/) without
+# its tests, so it needs nothing of the test build: with a display a compiler, CMake and
+# SDL2; without one also Xvfb and what kelvarine-xwin is built with (X11, libpng).
+# A build/ that a test run configured keeps its tests.
 #
 # Environment: KELVARINE_NO_INSTALL=1 skips installing packages; on a machine without
 # dpkg and apt-get nothing is installed either (see need_packages in scripts/lib.sh).
@@ -13,11 +16,13 @@ headless=false
 [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && headless=true
 
 if $headless; then
-    need_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${DISPLAY_PACKAGES[@]}"
+    need_packages "${BUILD_PACKAGES[@]}" "${XWIN_PACKAGES[@]}" "${DISPLAY_PACKAGES[@]}"
 else
-    need_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+    need_packages "${BUILD_PACKAGES[@]}"
 fi
-cmake --preset release >/dev/null
+testing=OFF
+grep -qx 'BUILD_TESTING:BOOL=ON' build/CMakeCache.txt 2>/dev/null && testing=ON
+cmake --preset release -DBUILD_TESTING="$testing" >/dev/null
 cmake --build --preset release --parallel "$(nproc)" --target kelvarine \
     $($headless && echo kelvarine-xwin)
 

@@ -2,10 +2,16 @@
 # The scripts where there is nothing to install with, or nothing is to be installed:
 # need_packages without dpkg and apt-get, without apt-get alone, and with
 # KELVARINE_NO_INSTALL=1 names what is needed and goes on; apt-get's failure is reported
-# with the end of its log; and scripts/run.sh builds and shows the board on a machine
-# without dpkg and apt-get (a PATH of every tool but those), its capture checked every
-# pixel. Run after the build has its packages (scripts/test.sh installs them).
+# with the end of its log; scripts/run.sh builds and shows the board on a machine without
+# dpkg and apt-get (a PATH of every tool but those), its capture checked every pixel, both
+# in a build/ with tests and in a fresh clone where CMake finds none of the test packages;
+# the README's by-hand build works where CMake finds nothing but SDL2; and the test presets
+# fail at configure without GoogleTest. Run after the build has its packages
+# (scripts/test.sh installs them).
 set -euo pipefail
+# All of it is one block, which bash reads whole before it runs any of it, so that nothing
+# the checks do to the script's file or its offset can cut it short.
+{
 cd "$(dirname "$0")/.."
 root=$PWD
 work=$(mktemp -d)
@@ -94,5 +100,53 @@ check "scripts/run.sh without dpkg and apt-get" 0 "Kelvarine ended with status 0
 check "  its screenshot" 0 "every one of its 230400 pixels exact" \
     python3 scripts/check_board_png.py build/kelvarine-screenshot.png
 
+# A machine without the test packages, as CMake sees it: a toolchain file (CMake reads its
+# name from the environment on a first configure) that tells CMake not to find them, in a
+# fresh copy of the tree.
+cat >"$work/no-test-packages.cmake" <<'CMAKE'
+set(CMAKE_DISABLE_FIND_PACKAGE_GTest ON)
+set(CMAKE_DISABLE_FIND_PACKAGE_benchmark ON)
+CMAKE
+# And one with nothing but a compiler, CMake and SDL2.
+cat "$work/no-test-packages.cmake" - >"$work/sdl2-only.cmake" <<'CMAKE'
+set(CMAKE_DISABLE_FIND_PACKAGE_X11 ON)
+set(CMAKE_DISABLE_FIND_PACKAGE_PNG ON)
+CMAKE
+fresh_tree() {
+    local tree=$work/$1
+    mkdir -p "$tree"
+    git ls-files -co --exclude-standard | grep -v '^build' | tar -cf - -T - | tar -xf - -C "$tree"
+    echo "$tree"
+}
+
+tree=$(fresh_tree run)
+check "scripts/run.sh without dpkg, apt-get and the test packages" 0 \
+    "Kelvarine ended with status 0" \
+    env -u DISPLAY -u WAYLAND_DISPLAY PATH="$no_apt" \
+    CMAKE_TOOLCHAIN_FILE="$work/no-test-packages.cmake" bash "$tree/scripts/run.sh"
+check "  its screenshot" 0 "every one of its 230400 pixels exact" \
+    python3 scripts/check_board_png.py "$tree/build/kelvarine-screenshot.png"
+checks=$((checks + 1))
+[ ! -e "$tree/build/tests" ] || {
+    echo "FAILED: scripts/run.sh configured the tests"
+    failures=$((failures + 1))
+}
+
+tree=$(fresh_tree by-hand)
+check "the README's by-hand build with SDL2 alone" 1 "Error in CSDL::Init : " \
+    env CMAKE_TOOLCHAIN_FILE="$work/sdl2-only.cmake" bash -c \
+    "cd '$tree' && cmake -S . -B build >/dev/null && cmake --build build --parallel $(nproc) >/dev/null &&
+     [ ! -e build/tests ] && SDL_VIDEODRIVER=kelvarine-no-such-driver build/kelvarine"
+
+for preset in release asan; do
+    tree=$(fresh_tree "preset-$preset")
+    check "the $preset preset without GoogleTest fails at configure" 1 \
+        "find_package for module GTest called with REQUIRED" \
+        env CMAKE_TOOLCHAIN_FILE="$work/no-test-packages.cmake" \
+        bash -c "cd '$tree' && cmake --preset $preset"
+done
+
 echo "test-scripts: $((checks - failures)) of $checks checks passed"
 [ "$failures" -eq 0 ]
+exit
+}

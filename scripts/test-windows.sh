@@ -16,7 +16,8 @@ jobs=${KELVARINE_JOBS:-$(nproc)}
 prefix=$KELVARINE_CACHE/wine-prefix-win64
 mkdir -p "$KELVARINE_CACHE"
 
-cmake -S . -B build-windows-test -DCMAKE_BUILD_TYPE=Release -DKELVARINE_BENCHMARKS=OFF \
+cmake -S . -B build-windows-test -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON \
+    -DKELVARINE_BENCHMARKS=OFF \
     -DKELVARINE_WINDOWS_EXE="$PWD/build-windows/kelvarine.exe" \
     -DKELVARINE_WINEPREFIX="$prefix" >/dev/null
 cmake --build build-windows-test --parallel "$jobs" --target windows_test

@@ -6,6 +6,7 @@
 # Environment: KELVARINE_NO_INSTALL=1 skips installing packages (it only names the
 # missing ones); without dpkg and apt-get nothing is installed either, and CMake finds
 # what it needs or says what is missing. apt-get's output goes to build/apt.log.
+# KELVARINE_PRESETS names the builds to run (default "release asan").
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib.sh
@@ -13,9 +14,20 @@ source scripts/lib.sh
 need_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${DISPLAY_PACKAGES[@]}" libbenchmark-dev
 
 jobs=$(nproc)
-for preset in release asan; do
+# Both builds run whatever the first one does; the script fails at the end, naming each
+# build that failed and where.
+failed=()
+for preset in ${KELVARINE_PRESETS:-release asan}; do
     echo "=== $preset build"
-    cmake --preset "$preset" >/dev/null
-    cmake --build --preset "$preset" --parallel "$jobs"
-    ctest --preset "$preset" --parallel "$jobs"
+    if ! cmake --preset "$preset" >/dev/null; then
+        failed+=("$preset (configure)")
+    elif ! cmake --build --preset "$preset" --parallel "$jobs"; then
+        failed+=("$preset (build)")
+    elif ! ctest --preset "$preset" --parallel "$jobs"; then
+        failed+=("$preset (tests)")
+    fi
 done
+if [ ${#failed[@]} -gt 0 ]; then
+    echo "FAILED: ${failed[*]}"
+    exit 1
+fi

@@ -102,11 +102,7 @@ Counts Count(Body&& body) {
 }
 
 TEST(Allocations, NoneInTheFramePathAfterTheFirstFrame) {
-    screen.Init(kWindowTitle, kWindowWidth, kWindowHeight);
-    screen.CreateBuffer();
-    screen.Clear(CColor(0, 0, 0, 255));
-    const CPalette palette = MakePalette();
-    ResetBoard();
+    const CPalette palette = StartUp();
     RunFrame(palette);
 
     const Counts frames = Count([&] {

@@ -3,19 +3,15 @@
 #include <gtest/gtest.h>
 // After gtest: Xlib's macros (None, Bool) would break its headers.
 #include <SDL.h>
-#include <SDL_syswm.h>
 
-#include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <map>
-#include <thread>
 #include <utility>
 
 #include "CInput.h"
 #include "CScreen.h"
 #include "Picture.h"
-#include "XWindow.h"
+#include "Shown.h"
 
 namespace {
 
@@ -49,16 +45,11 @@ TEST(BoardStart, ResetSetsEveryCellToZero) {
 // The program's own start-up on the global screen, then frames as the loop runs them.
 class BoardTest : public testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        screen.Init(kWindowTitle, kWindowWidth, kWindowHeight);
-        screen.CreateBuffer();
-        screen.Clear(CColor(0, 0, 0, 255));
-        ResetBoard();
-    }
+    static void SetUpTestSuite() { palette = StartUp(); }
     static void TearDownTestSuite() { screen.Close(); }
     void TearDown() override { ResetBoard(); }
 
-    const CPalette palette = MakePalette();
+    static inline CPalette palette;
 
     // The board picture with `coloured` cells in their colour and every other cell grey.
     static std::uint32_t Expected(int x, int y, const Colours& coloured) {
@@ -75,28 +66,11 @@ class BoardTest : public testing::Test {
     }
 
     // Whether the window comes to show the board with `coloured` cells without another
-    // frame: what the last frame presented. (A capture has no alpha.)
+    // frame: what the last frame presented.
     static testing::AssertionResult WindowShows(const Colours& coloured = {}) {
-        SDL_SysWMinfo info;
-        SDL_VERSION(&info.version);
-        if (SDL_GetWindowWMInfo(screen.window, &info) != SDL_TRUE ||
-            info.subsystem != SDL_SYSWM_X11)
-            return testing::AssertionFailure() << "not an X11 window: " << SDL_GetError();
-        XConnection x(std::getenv("DISPLAY"));
-        if (!x) return testing::AssertionFailure() << "no X display";
-        testing::AssertionResult same = testing::AssertionFailure() << "no capture";
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (std::chrono::steady_clock::now() < deadline) {
-            const XPicture shown = Capture(x.Get(), info.info.x11.window);
-            if (shown.width == 480 && shown.height == 480) {
-                same = EveryPixel(
-                    480, 480, [&](int px, int py) { return shown.At(px, py); },
-                    [&](int px, int py) { return Expected(px, py, coloured) & 0xFFFFFFu; });
-                if (same) break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return same;
+        return WindowComesToShow(
+            screen.window, 480, 480,
+            [&](int x, int y) { return Expected(x, y, coloured) & 0xFFFFFFu; }, [] {});
     }
 };
 

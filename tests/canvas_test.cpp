@@ -1,21 +1,17 @@
 #include <gtest/gtest.h>
 // After gtest: Xlib's macros (None, Bool) would break its headers.
 #include <SDL.h>
-#include <SDL_syswm.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "CScreen.h"
 #include "Canvas.h"
 #include "Child.h"
 #include "Picture.h"
-#include "XWindow.h"
+#include "Shown.h"
 
 namespace {
 
@@ -90,27 +86,9 @@ TEST_F(CanvasTest, PresentShowsTheBufferInTheWindow) {
         for (int x = 0; x < kWidth; ++x) canvas.SetPixel(x, y, CColor(pattern(x, y)));
     canvas.Present();
 
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    ASSERT_EQ(SDL_GetWindowWMInfo(canvas.window, &info), SDL_TRUE) << SDL_GetError();
-    ASSERT_EQ(info.subsystem, SDL_SYSWM_X11);
-    XConnection x(std::getenv("DISPLAY"));
-    ASSERT_TRUE(x);
-    XPicture shown;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    testing::AssertionResult same = testing::AssertionFailure() << "no capture";
-    while (std::chrono::steady_clock::now() < deadline) {
-        shown = Capture(x.Get(), info.info.x11.window);
-        if (shown.width == kWidth && shown.height == kHeight) {
-            same = EveryPixel(
-                kWidth, kHeight, [&](int px, int py) { return shown.At(px, py); },
-                [&](int px, int py) { return pattern(px, py) & 0xFFFFFFu; });
-            if (same) break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        canvas.Present();
-    }
-    EXPECT_TRUE(same);
+    EXPECT_TRUE(WindowComesToShow(
+        canvas.window, kWidth, kHeight, [&](int px, int py) { return pattern(px, py) & 0xFFFFFFu; },
+        [&] { canvas.Present(); }));
 }
 
 struct FillCase {

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 // clang-format on
 
-#include <SDL.h>
 #include <X11/extensions/XTest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -20,10 +19,9 @@
 #include <vector>
 
 #include "BoardWindow.h"
-#include "CInput.h"
+#include "Launch.h"
 #include "PointerFlood.h"
 #include "Probed.h"
-#include "SdlEvents.h"
 #include "XWindow.h"
 
 namespace {
@@ -33,6 +31,9 @@ using Clock = std::chrono::steady_clock;
 
 // How long the program may take to end once it runs again after a flood and a close.
 constexpr auto kFloodCloseBound = 30s;
+// How long it may take behind a burst of moves sent while it runs: one event is taken per
+// frame of a few milliseconds.
+constexpr auto kBurstCloseBound = 20s;
 // How long a run without a usable display may take to fail.
 constexpr auto kNoDisplayBound = 20s;
 
@@ -40,56 +41,47 @@ std::chrono::milliseconds Ms(Clock::duration d) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(d);
 }
 
-class DesktopTest : public testing::Test {
-  protected:
-    XConnection x{std::getenv("DISPLAY")};
-    std::unique_ptr<ProbedProgram> program;
-    Window window = 0;
+class DesktopTest : public LaunchTest {};
 
-    // Starts a fresh run of the program and waits for its window to show the board.
-    void Launch(const std::vector<std::string>& env = {},
-                const std::vector<std::string>& argv = {KELVARINE_BIN}) {
-        ASSERT_TRUE(x) << "no X display";
-        int event = 0, error = 0, major = 0, minor = 0;
-        ASSERT_TRUE(XTestQueryExtension(x.Get(), &event, &error, &major, &minor));
-        program = std::make_unique<ProbedProgram>();
-        ASSERT_TRUE(program->Start(env, argv));
-        const BoardWindow shown = WaitForBoardWindow(x.Get(), 20s);
-        window = shown.window;
-        ASSERT_NE(window, 0u) << shown.failure;
-    }
-};
-
-// A close request behind a flood of pointer motion, all queued while the program was
-// stopped: behind 70,000 moves SDL's queue (65,535 events) is full when the close comes and
-// refuses it; behind 2,000 it is queued and waits its turn, one event per frame.
+// A close request behind a flood of pointer motion. Queued while the program was stopped:
+// behind 70,000 moves SDL's queue (65,535 events) is full when the close comes and refuses
+// it; behind 2,000 it is queued and waits its turn, one event per frame. And behind a
+// burst of moves sent while it runs, as a quick hand would, it waits its turn too.
 TEST_F(DesktopTest, CloseBehindAFloodOfPointerMotion) {
     const struct {
         const char* name;
         int moves;
+        bool stopped;    // whether the moves and the close are queued while it is stopped
         long minFrames;  // frames the program must still draw once it runs again
+        std::chrono::seconds bound;  // how long it may take to end after the close
     } cases[] = {
-        {"queue overflows", 70000, 0},
-        {"queue holds it", 2000, 2000},
+        {"queue overflows", 70000, true, 0, kFloodCloseBound},
+        {"queue holds it", 2000, true, 2000, kFloodCloseBound},
+        {"a burst while it runs", 400, false, 0, kBurstCloseBound},
     };
+    int event = 0, error = 0, major = 0, minor = 0;
+    ASSERT_TRUE(x) << "no X display";
+    ASSERT_TRUE(XTestQueryExtension(x.Get(), &event, &error, &major, &minor));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_NO_FATAL_FAILURE(Launch());
-        program->process.Signal(SIGSTOP);
-        ASSERT_TRUE(WaitStopped(program->process.Pid()));
+        if (c.stopped) {
+            program->process.Signal(SIGSTOP);
+            ASSERT_TRUE(WaitStopped(program->process.Pid()));
+        }
         const long framesBefore = program->live.Presents();
         MovePointerTimes(x.Get(), window, c.moves);
         RequestClose(x.Get(), window);
         XSync(x.Get(), False);
         const auto resumed = Clock::now();
-        program->process.Signal(SIGCONT);
-        const ChildResult run = program->Ended(Ms(kFloodCloseBound));
+        if (c.stopped) program->process.Signal(SIGCONT);
+        const ChildResult run = Ended(Ms(c.bound));
         const auto took = Ms(Clock::now() - resumed);
         const long frames = program->live.Presents() - framesBefore;
         EXPECT_TRUE(run.exited && run.code == 0) << run.Describe();
         EXPECT_EQ(run.out, "");
         EXPECT_GE(frames, c.minFrames);
-        std::printf("%s: %d moves, ended %lld ms and %ld frames after it ran again\n", c.name,
+        std::printf("%s: %d moves, ended %lld ms and %ld frames after the close request\n", c.name,
                     c.moves, static_cast<long long>(took.count()), frames);
     }
 }
@@ -112,6 +104,11 @@ bool IsInitFailureLine(const std::string& out) {
            out.find('\n') == out.size() - 1;
 }
 
+std::vector<std::string> WithoutDisplay(std::vector<std::string> env) {
+    env.insert(env.end(), {"DISPLAY", "WAYLAND_DISPLAY"});
+    return env;
+}
+
 TEST_F(DesktopTest, WithoutADisplayInitFailsInsteadOfRunningUnseen) {
     const struct {
         const char* name;
@@ -119,13 +116,16 @@ TEST_F(DesktopTest, WithoutADisplayInitFailsInsteadOfRunningUnseen) {
     } cases[] = {
         {"a display that does not exist", {"DISPLAY=" + AbsentDisplay(), "WAYLAND_DISPLAY"}},
         {"no display at all", {"DISPLAY", "WAYLAND_DISPLAY"}},
-        // SDL told of no driver but those that show no window, though a display is there.
-        {"only drivers that show no window", FaultEnvironment("SDL_GetVideoDriver")},
+        // SDL reads an empty name as no choice at all.
+        {"an empty SDL_VIDEODRIVER", {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER="}},
+        // An SDL that has no driver that shows a window: nothing is left to offer.
+        {"only drivers that show no window",
+         WithoutDisplay(FaultEnvironment("SDL_GetVideoDriver"))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<std::string> env = c.env;
-        env.push_back("SDL_VIDEODRIVER");
+        std::vector<std::string> env = {"SDL_VIDEODRIVER"};
+        env.insert(env.end(), c.env.begin(), c.env.end());
         ChildProcess run;
         ASSERT_TRUE(run.Start({KELVARINE_BIN}, env));
         const std::optional<ChildResult> result = run.Wait(Ms(kNoDisplayBound));
@@ -181,58 +181,6 @@ TEST_F(DesktopTest, ClosedStandardStreamsStayTheirs) {
         const ChildResult run = program->Ended(20s);
         EXPECT_TRUE(run.exited && run.code == 0) << run.Describe();
     }
-}
-
-// CInput against SDL's real queue filled to the brim by the test itself.
-class FullQueueTest : public SdlEventsTest {
-  protected:
-    static int Push(Uint32 type) {
-        SDL_Event event{};
-        event.type = type;
-        return SDL_PushEvent(&event);
-    }
-    // Pushes pointer motion until the queue refuses it; how many it took.
-    static int Fill() {
-        int queued = 0;
-        while (Push(SDL_MOUSEMOTION) == 1) ++queued;
-        return queued;
-    }
-};
-
-TEST_F(FullQueueTest, AQuitTheFullQueueRefusesEndsAtTheNextPoll) {
-    CInput in;
-    in.Poll();  // from here on it watches
-    EXPECT_GT(Fill(), 60000);
-    ASSERT_LT(Push(SDL_QUIT), 1) << "the full queue took the quit request";
-    EXPECT_FALSE(in.QuitRequested());
-    in.Poll();
-    EXPECT_TRUE(in.QuitRequested());
-}
-
-TEST_F(FullQueueTest, AQueuedQuitKeepsItsPlace) {
-    CInput in;
-    in.Poll();
-    for (int i = 0; i < 500; ++i) ASSERT_EQ(Push(SDL_MOUSEMOTION), 1);
-    ASSERT_EQ(Push(SDL_QUIT), 1);
-    // The queue fills up behind the quit; a second quit is refused but one is waiting.
-    Fill();
-    ASSERT_LT(Push(SDL_QUIT), 1);
-    for (int i = 0; i < 500; ++i) {
-        in.Poll();
-        ASSERT_FALSE(in.QuitRequested()) << "after " << i + 1 << " polls";
-    }
-    in.Poll();
-    EXPECT_TRUE(in.QuitRequested());
-}
-
-TEST_F(FullQueueTest, OtherEventsTheFullQueueRefusesChangeNothing) {
-    CInput in;
-    in.Poll();
-    Fill();
-    ASSERT_LT(Push(SDL_KEYDOWN), 1);
-    ASSERT_LT(Push(SDL_WINDOWEVENT), 1);
-    for (int i = 0; i < 3; ++i) in.Poll();
-    EXPECT_FALSE(in.QuitRequested());
 }
 
 }  // namespace

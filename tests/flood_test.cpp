@@ -14,14 +14,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "BoardWindow.h"
+#include "Launch.h"
 #include "PointerFlood.h"
-#include "Probed.h"
+#include "Preload.h"
 #include "XWindow.h"
 
 namespace {
@@ -87,23 +86,10 @@ class SustainedFlood {
     std::thread thread;
 };
 
-class FloodTest : public testing::Test {
+class FloodTest : public LaunchTest {
   protected:
-    XConnection x{std::getenv("DISPLAY")};
-    std::unique_ptr<ProbedProgram> program;
-    Window window = 0;
-
-    // Starts the program with the probe beneath it and `env`, and waits for its window to
-    // show the board and for `frames` frames.
-    void Launch(const std::vector<std::string>& env = {}, long frames = 0) {
-        ASSERT_TRUE(x) << "no X display";
-        int event = 0, error = 0, major = 0, minor = 0;
-        ASSERT_TRUE(XTestQueryExtension(x.Get(), &event, &error, &major, &minor));
-        program = std::make_unique<ProbedProgram>();
-        ASSERT_TRUE(program->Start(env));
-        const BoardWindow shown = WaitForBoardWindow(x.Get(), 20s);
-        window = shown.window;
-        ASSERT_NE(window, 0u) << shown.failure;
+    // Waits up to 20 s until the program has drawn `frames` frames.
+    void WaitForFrames(long frames) {
         const auto deadline = Clock::now() + 20s;
         while (program->live.Presents() < frames && Clock::now() < deadline)
             std::this_thread::sleep_for(10ms);
@@ -122,7 +108,7 @@ class FloodTest : public testing::Test {
     }
     void ExpectEndsCleanlyWithin(std::chrono::milliseconds bound, const char* what) {
         const auto start = Clock::now();
-        const ChildResult run = program->Ended(bound);
+        const ChildResult run = Ended(bound);
         EXPECT_TRUE(run.exited && run.code == 0) << run.Describe();
         EXPECT_EQ(run.out, "");
         std::printf("%s: ended %lld ms later\n", what,
@@ -136,7 +122,8 @@ TEST_F(FloodTest, SustainedPointerMotionStaysWithinSdlsQueue) {
     std::vector<std::string> env;
     for (const std::string& entry : PreloadEnvironment(KELVARINE_PROBE_LIB))
         if (entry.starts_with("ASAN_OPTIONS=")) env.push_back(entry + kAsanMemoryOptions);
-    ASSERT_NO_FATAL_FAILURE(Launch(env, 300));
+    ASSERT_NO_FATAL_FAILURE(Launch(env));
+    ASSERT_NO_FATAL_FAILURE(WaitForFrames(300));
     const pid_t pid = program->process.Pid();
     const long before = ResidentKb(pid);
     ASSERT_GT(before, 0);

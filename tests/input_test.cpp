@@ -1,12 +1,20 @@
+// CInput against SDL's real event queue, in this process and without a display: each kind
+// of event, the events that own memory, a queue too full to take the close request, and
+// the event watcher's life.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "CInput.h"
 #include "SdlEvents.h"
+#include "SdlHeap.h"
 
 namespace {
 
@@ -18,6 +26,22 @@ class InputTest : public SdlEventsTest {
         SDL_Event event{};
         event.type = type;
         return event;
+    }
+    // Pushes an event of `type`: SDL_PushEvent's result, 1 when the queue took it.
+    static int Offer(Uint32 type) {
+        SDL_Event event = Event(type);
+        return SDL_PushEvent(&event);
+    }
+    // Pushes pointer motion until the queue refuses it; how many it took.
+    static int Fill() {
+        int queued = 0;
+        while (Offer(SDL_MOUSEMOTION) == 1) ++queued;
+        return queued;
+    }
+    // A quit request that the watcher alone can see: pushed, then thrown away unread.
+    static void PushUnseenQuit() {
+        Push(Event(SDL_QUIT));
+        SDL_FlushEvent(SDL_QUIT);
     }
     static SDL_Event Motion(int x, int y) {
         SDL_Event event = Event(SDL_MOUSEMOTION);
@@ -125,6 +149,164 @@ TEST_F(InputTest, DelaySleepsAtLeastTheTimeAsked) {
     const auto before = std::chrono::steady_clock::now();
     in.Delay(30);
     EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(30));
+}
+
+// The events that carry memory of SDL's: CInput gives every such block back when it takes
+// the event.
+class OwnedPayloadTest : public SdlEventsTest {};
+
+// Whether this SDL takes the events that carry memory when a program pushes them.
+// sdl2-compat (SDL 2 on SDL 3, which numbers its releases from 2.x.50 on) does not: a
+// pushed drop ends inside SDL, and a pushed extended editing event comes back garbled.
+// There drop_test's real drop covers the program's side of drops.
+bool TakesPushedDrops() {
+    SDL_version linked;
+    SDL_GetVersion(&linked);
+    return linked.patch < 50;
+}
+
+TEST_F(OwnedPayloadTest, EveryEventThatOwnsMemoryGivesItBack) {
+    if (!TakesPushedDrops())
+        GTEST_SKIP() << "this SDL (sdl2-compat) does not take pushed events that carry memory";
+    const struct {
+        const char* name;
+        Uint32 type;
+        bool owned;  // whether the event's string is the receiver's to free
+    } cases[] = {
+        {"dropped file", SDL_DROPFILE, true},
+        {"dropped text", SDL_DROPTEXT, true},
+        {"extended editing text", SDL_TEXTEDITING_EXT, true},
+        {"user event data is the pusher's", SDL_USEREVENT, false},
+    };
+    CInput in;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        char* payload = SDL_strdup("/tmp/kelvarine dropped.txt");
+        ASSERT_TRUE(sdlheap::IsLive(payload));
+        SDL_Event event{};
+        event.type = c.type;
+        if (c.type == SDL_TEXTEDITING_EXT)
+            event.editExt.text = payload;
+        else if (c.type == SDL_USEREVENT)
+            event.user.data1 = payload;
+        else
+            event.drop.file = payload;
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+        in.Poll();
+        EXPECT_FALSE(SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) << "not taken";
+        EXPECT_EQ(sdlheap::IsLive(payload), !c.owned)
+            << (c.owned ? "the payload was not given back" : "the payload was freed");
+        if (!c.owned) SDL_free(payload);
+    }
+}
+
+// CInput against SDL's real queue filled to the brim by the test itself.
+class FullQueueTest : public InputTest {};
+
+TEST_F(FullQueueTest, AQuitTheFullQueueRefusesEndsAtTheNextPoll) {
+    CInput in;
+    in.Poll();  // from here on it watches
+    EXPECT_GT(Fill(), 60000);
+    ASSERT_LT(Offer(SDL_QUIT), 1) << "the full queue took the quit request";
+    EXPECT_FALSE(in.QuitRequested());
+    in.Poll();
+    EXPECT_TRUE(in.QuitRequested());
+}
+
+TEST_F(FullQueueTest, AQueuedQuitKeepsItsPlace) {
+    CInput in;
+    in.Poll();
+    for (int i = 0; i < 500; ++i) ASSERT_EQ(Offer(SDL_MOUSEMOTION), 1);
+    ASSERT_EQ(Offer(SDL_QUIT), 1);
+    // The queue fills up behind the quit; a second quit is refused but one is waiting.
+    Fill();
+    ASSERT_LT(Offer(SDL_QUIT), 1);
+    for (int i = 0; i < 500; ++i) {
+        in.Poll();
+        ASSERT_FALSE(in.QuitRequested()) << "after " << i + 1 << " polls";
+    }
+    in.Poll();
+    EXPECT_TRUE(in.QuitRequested());
+}
+
+TEST_F(FullQueueTest, OtherEventsTheFullQueueRefusesChangeNothing) {
+    CInput in;
+    in.Poll();
+    Fill();
+    ASSERT_LT(Offer(SDL_KEYDOWN), 1);
+    ASSERT_LT(Offer(SDL_WINDOWEVENT), 1);
+    for (int i = 0; i < 3; ++i) in.Poll();
+    EXPECT_FALSE(in.QuitRequested());
+}
+
+// The event watcher's life: it lives as long as the CInput and the SDL it was added to.
+class WatcherTest : public InputTest {};
+
+TEST_F(WatcherTest, SeesAQuitThatNoPollCouldTake) {
+    CInput in;
+    in.Poll();
+    PushUnseenQuit();
+    in.Poll();
+    EXPECT_TRUE(in.QuitRequested());
+}
+
+TEST_F(WatcherTest, NothingReachesACInputOnceDestroyed) {
+    // The CInput's own bytes, kept after its end and filled with a pattern, so that a
+    // watcher left registered shows as a write into them (and under ASan as one into
+    // memory whose object has ended).
+    alignas(CInput) unsigned char storage[sizeof(CInput)];
+    CInput* in = new (storage) CInput;
+    in->Poll();
+    in->~CInput();
+    std::memset(storage, 0xA5, sizeof storage);
+    PushUnseenQuit();
+    Push(Motion(3, 4));
+    EXPECT_TRUE(std::all_of(std::begin(storage), std::end(storage), [](unsigned char byte) {
+        return byte == 0xA5;
+    })) << "an event pushed after its end was written into the destroyed CInput";
+}
+
+TEST_F(WatcherTest, WatchesAgainOnceSdlIsShutDownAndStartedAgain) {
+    // Also with an environment variable of the name of CInput's own hint, which SDL
+    // reports as the hint's value where none is set.
+    for (const char* variable : {static_cast<const char*>(nullptr), "1", "0x1:1"}) {
+        SCOPED_TRACE(variable ? std::string("KELVARINE_SDL_LIFE=") + variable : "no variable");
+        if (variable)
+            setenv("KELVARINE_SDL_LIFE", variable, 1);
+        else
+            unsetenv("KELVARINE_SDL_LIFE");
+        CInput in;
+        in.Poll();
+        for (int restart = 1; restart <= 2; ++restart) {
+            SCOPED_TRACE("restart " + std::to_string(restart));
+            SDL_Quit();  // SDL forgets its watchers
+            ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError();
+            in.Poll();
+            PushUnseenQuit();
+            in.Poll();
+            EXPECT_TRUE(in.QuitRequested()) << "the quit request passed unseen";
+            in.quit = false;
+        }
+    }
+    unsetenv("KELVARINE_SDL_LIFE");
+}
+
+TEST_F(WatcherTest, TwoInputsBothWatch) {
+    // One watcher of each, and each goes on watching across the polls of the other.
+    CInput first;
+    CInput second;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        first.Poll();
+        second.Poll();
+        PushUnseenQuit();
+        first.Poll();
+        second.Poll();
+        EXPECT_TRUE(first.QuitRequested());
+        EXPECT_TRUE(second.QuitRequested());
+        first.quit = second.quit = false;
+    }
 }
 
 }  // namespace

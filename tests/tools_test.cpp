@@ -251,6 +251,39 @@ TEST_F(XServerTest, ShotSavesTheWindowOrFailsLoudly) {
     }
 }
 
+// A wrong command line is told at once, with the usage and status 2, before any wait for a
+// window: on a display with no such window, and with none at all.
+TEST_F(XServerTest, XwinTellsAWrongCommandLineAtOnce) {
+    const std::vector<std::vector<std::string>> commandLines = {
+        {},
+        {"wait"},
+        {"wait", "Kelvarine"},
+        {"wait", "Kelvarine", "soon"},
+        {"wait", "Kelvarine", "0"},
+        {"wait", "Kelvarine", "3", "more"},
+        {"shot", "Kelvarine"},
+        {"close"},
+        {"close", "Kelvarine", "now"},
+        {"resize", "Kelvarine"},
+    };
+    for (const std::string& display : {std::string("DISPLAY=") + Name(), std::string("DISPLAY")}) {
+        for (const auto& arguments : commandLines) {
+            std::string shown = display;
+            for (const std::string& argument : arguments) shown += " " + argument;
+            SCOPED_TRACE(shown);
+            std::vector<std::string> argv = {KELVARINE_XWIN};
+            argv.insert(argv.end(), arguments.begin(), arguments.end());
+            ChildProcess tool;
+            ASSERT_TRUE(tool.Start(argv, {display}));
+            // Well under the 10 s it would wait for a window.
+            const std::optional<ChildResult> run = tool.Wait(5s);
+            ASSERT_TRUE(run.has_value()) << "kelvarine-xwin waits before it reads its command line";
+            EXPECT_TRUE(run->exited && run->code == 2) << run->Describe();
+            EXPECT_TRUE(run->err.starts_with("usage: kelvarine-xwin ")) << run->Describe();
+        }
+    }
+}
+
 // The number of descriptors this process has open.
 int OpenDescriptors() {
     int count = 0;

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "BoardWindow.h"
-#include "Child.h"
-#include "ChildWait.h"
+#include "CColor.h"
+#include "Launch.h"
 #include "Picture.h"
 #include "Preload.h"
 #include "XWindow.h"
@@ -21,33 +21,14 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// How long a close request may take to end the program when a burst of pointer motion
-// is ahead of it in the queue: one event is taken per frame of a few milliseconds.
-constexpr auto kBurstCloseBound = 20s;
-constexpr int kBurstMoves = 400;
-
 // The real program on the test's own virtual display, looked at from outside.
-class WindowTest : public testing::Test {
-  protected:
-    ChildProcess program;
-    XConnection x{std::getenv("DISPLAY")};
-    Window window = 0;
-
-    void Launch(const std::vector<std::string>& argv = {KELVARINE_BIN},
-                const std::vector<std::string>& env = {}) {
-        ASSERT_TRUE(x) << "no X display";
-        ASSERT_TRUE(program.Start(argv, env));
-        const BoardWindow shown = WaitForBoardWindow(x.Get(), 20s);
-        window = shown.window;
-        ASSERT_NE(window, 0u) << shown.failure;
-    }
-};
+class WindowTest : public LaunchTest {};
 
 TEST_F(WindowTest, OneWindowTitledKelvarineOf480By480) {
     ASSERT_NO_FATAL_FAILURE(Launch());
     EXPECT_TRUE(IsTheOnlyKelvarineWindow(x.Get(), window));
     RequestClose(x.Get(), window);
-    WaitForEnd(program, 20s);
+    Ended();
 }
 
 TEST_F(WindowTest, CaptureIsTheBoardToThePixel) {
@@ -58,7 +39,7 @@ TEST_F(WindowTest, CaptureIsTheBoardToThePixel) {
         ASSERT_TRUE(ShowsBoard(Capture(x.Get(), window)));
     }
     RequestClose(x.Get(), window);
-    WaitForEnd(program, 20s);
+    Ended();
 }
 
 TEST_F(WindowTest, PointerMotionChangesNothing) {
@@ -73,15 +54,15 @@ TEST_F(WindowTest, PointerMotionChangesNothing) {
     std::this_thread::sleep_for(200ms);
     EXPECT_TRUE(ShowsBoard(Capture(x.Get(), window)));
     RequestClose(x.Get(), window);
-    const ChildResult run = WaitForEnd(program, 20s);
+    const ChildResult run = Ended();
     EXPECT_TRUE(run.exited && run.code == 0) << run.Describe();
 }
 
 TEST_F(WindowTest, CloseRequestEndsWithStatusZeroAndNoOutput) {
     // Arguments are accepted and ignored.
-    ASSERT_NO_FATAL_FAILURE(Launch({KELVARINE_BIN, "--help", "board.txt"}));
+    ASSERT_NO_FATAL_FAILURE(Launch({}, {KELVARINE_BIN, "--help", "board.txt"}));
     RequestClose(x.Get(), window);
-    const ChildResult run = WaitForEnd(program, 20s);
+    const ChildResult run = Ended();
     EXPECT_TRUE(run.exited) << run.Describe();
     EXPECT_EQ(run.code, 0) << run.Describe();
     EXPECT_EQ(run.out, "");
@@ -92,8 +73,8 @@ TEST_F(WindowTest, TerminationSignalsEndLikeAClose) {
     for (const int sig : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(strsignal(sig));
         ASSERT_NO_FATAL_FAILURE(Launch());
-        program.Signal(sig);
-        const ChildResult run = WaitForEnd(program, 20s);
+        program->process.Signal(sig);
+        const ChildResult run = Ended();
         EXPECT_TRUE(run.exited) << run.Describe();
         EXPECT_EQ(run.code, 0) << run.Describe();
         EXPECT_EQ(run.out, "");
@@ -106,9 +87,9 @@ TEST_F(WindowTest, TerminationSignalsEndLikeAClose) {
 // cleared to black with full alpha (a capture of the window cannot see alpha).
 TEST_F(WindowTest, EveryFrameAsSdlSeesIt) {
     const ProbeReport probe;
-    ASSERT_NO_FATAL_FAILURE(Launch({KELVARINE_BIN}, probe.Environment()));
+    ASSERT_NO_FATAL_FAILURE(Launch(probe.Environment()));
     RequestClose(x.Get(), window);
-    const ChildResult run = WaitForEnd(program, 20s);
+    const ChildResult run = Ended();
     ASSERT_TRUE(run.exited && run.code == 0) << run.Describe();
 
     std::map<std::string, long> counts = probe.Counts();
@@ -117,27 +98,13 @@ TEST_F(WindowTest, EveryFrameAsSdlSeesIt) {
     EXPECT_EQ(counts["delays"], counts["presents"]) << "one sleep per frame";
     EXPECT_EQ(counts["delays_of_1ms"], counts["presents"]) << "every sleep is 1 ms";
 
-    const std::vector<std::uint32_t> first = probe.FirstUpload();
+    // Colours, not memory words, so that the check holds on either byte order.
+    const std::vector<CColor> first = probe.FirstUpload();
     ASSERT_EQ(first.size(), 480u * 480u);
     EXPECT_TRUE(EveryPixel(
-        480, 480, [&](int px, int py) { return first[static_cast<std::size_t>(px + py * 480)]; },
+        480, 480,
+        [&](int px, int py) { return first[static_cast<std::size_t>(px + py * 480)].Word(); },
         [](int px, int py) { return BoardPixel(px, py, [](int, int) { return 0xFF464646u; }); }));
-}
-
-TEST_F(WindowTest, CloseBehindABurstOfPointerMotion) {
-    ASSERT_NO_FATAL_FAILURE(Launch());
-    for (int i = 0; i < kBurstMoves; ++i)
-        MovePointer(x.Get(), window, 1 + i % 470, 1 + (i * 7) % 470);
-    const auto sent = Clock::now();
-    RequestClose(x.Get(), window);
-    const ChildResult run = WaitForEnd(
-        program, std::chrono::duration_cast<std::chrono::milliseconds>(kBurstCloseBound));
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent);
-    RecordProperty("close_after_burst_ms", static_cast<int>(took.count()));
-    EXPECT_TRUE(run.exited && run.code == 0) << run.Describe();
-    EXPECT_EQ(run.out, "");
-    std::printf("closed %d ms after the request, behind %d pointer moves\n",
-                static_cast<int>(took.count()), kBurstMoves);
 }
 
 }  // namespace

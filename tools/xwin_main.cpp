@@ -39,6 +39,13 @@ bool WritePng(const XPicture& picture, const char* path, std::string& error) {
     return written;
 }
 
+// Whether `text` is a whole number of seconds, 1 or more.
+bool IsSeconds(const char* text) {
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    return end != text && *end == '\0' && value > 0 && value <= 3600;
+}
+
 int Usage() {
     std::fprintf(stderr,
                  "usage: kelvarine-xwin wait TITLE SECONDS | shot TITLE FILE.png | close TITLE\n");
@@ -48,8 +55,11 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) return Usage();
-    const std::string command = argv[1];
+    // The command line first: a wrong one is told at once, not after a wait for a window.
+    const std::string command = argc > 1 ? argv[1] : "";
+    if (!((command == "wait" && argc == 4 && IsSeconds(argv[3])) ||
+          (command == "shot" && argc == 4) || (command == "close" && argc == 3)))
+        return Usage();
     const std::string title = argv[2];
     const char* name = std::getenv("DISPLAY");
     XConnection x(name);
@@ -57,7 +67,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kelvarine-xwin: cannot open display %s\n", name ? name : "(unset)");
         return 1;
     }
-    const int seconds = command == "wait" && argc > 3 ? std::atoi(argv[3]) : 10;
+    const int seconds = command == "wait" ? std::atoi(argv[3]) : 10;
     const Window window = WaitForWindow(x.Get(), title, std::chrono::seconds(seconds));
     if (window == 0) {
         std::fprintf(stderr, "kelvarine-xwin: no window titled \"%s\"\n", title.c_str());
@@ -68,17 +78,15 @@ int main(int argc, char** argv) {
         RequestClose(x.Get(), window);
         return 0;
     }
-    if (command == "shot" && argc > 3) {
-        const XPicture picture = Capture(x.Get(), window);
-        if (picture.width <= 0 || picture.height <= 0) {
-            std::fprintf(stderr, "kelvarine-xwin: cannot capture the window titled \"%s\"\n",
-                         title.c_str());
-            return 1;
-        }
-        std::string error;
-        if (WritePng(picture, argv[3], error)) return 0;
-        std::fprintf(stderr, "kelvarine-xwin: cannot write %s: %s\n", argv[3], error.c_str());
+    // shot
+    const XPicture picture = Capture(x.Get(), window);
+    if (picture.width <= 0 || picture.height <= 0) {
+        std::fprintf(stderr, "kelvarine-xwin: cannot capture the window titled \"%s\"\n",
+                     title.c_str());
         return 1;
     }
-    return Usage();
+    std::string error;
+    if (WritePng(picture, argv[3], error)) return 0;
+    std::fprintf(stderr, "kelvarine-xwin: cannot write %s: %s\n", argv[3], error.c_str());
+    return 1;
 }

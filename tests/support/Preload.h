@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "CColor.h"
+
 // The environment entries that preload `library` beneath the real binary. A sanitized
 // program does not have the preloaded library first, so ASan is told not to mind.
 inline std::vector<std::string> PreloadEnvironment(const char* library) {
@@ -57,15 +59,16 @@ class ProbeReport {
         }
         return found;
     }
-    // The first uploaded buffer as 32-bit words in memory order.
-    std::vector<std::uint32_t> FirstUpload() const {
-        std::vector<std::uint32_t> words;
+    // The first uploaded buffer, pixel by pixel: each pixel's four bytes in memory order,
+    // which are blue, green, red and alpha as CColor keeps them, on any machine.
+    std::vector<CColor> FirstUpload() const {
+        std::vector<CColor> pixels;
         if (std::FILE* file = std::fopen(upload.c_str(), "rb")) {
-            std::uint32_t word;
-            while (std::fread(&word, sizeof word, 1, file) == 1) words.push_back(word);
+            CColor pixel;
+            while (std::fread(&pixel, sizeof pixel, 1, file) == 1) pixels.push_back(pixel);
             std::fclose(file);
         }
-        return words;
+        return pixels;
     }
 
   private:
