@@ -64,7 +64,7 @@ package_deb() {
     echo "Built $deb"
     # Errors fail; the warnings and notes are shown.
     local report
-    report=$(lintian --info --no-tag-display-limit "$deb" 2>&1) || true
+    report=$(lintian --info --tag-display-limit 0 "$deb" 2>&1) || true
     [ -z "$report" ] || echo "$report"
     if grep -q '^E: ' <<<"$report"; then
         echo "lintian found errors in $deb" >&2
