@@ -72,7 +72,8 @@ std::set<std::uint32_t> ResourceTypes(const std::vector<unsigned char>& pe) {
 // when there is none.
 std::string FileVersion(const std::vector<unsigned char>& pe) {
     const unsigned char signature[] = {0xbd, 0x04, 0xef, 0xfe};
-    const auto found = std::search(pe.begin(), pe.end(), std::begin(signature), std::end(signature));
+    const auto found =
+        std::search(pe.begin(), pe.end(), std::begin(signature), std::end(signature));
     if (found == pe.end()) return "";
     const std::size_t at = static_cast<std::size_t>(found - pe.begin());
     const std::uint32_t high = Field(pe, at + 8, 4), low = Field(pe, at + 12, 4);
@@ -87,9 +88,9 @@ TEST(WindowsFolder, HoldsTheProgramSdlAndTheLicencesOnly) {
     std::set<std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(folder))
         if (entry.is_regular_file()) files.insert(entry.path().lexically_relative(folder).string());
-    const std::set<std::string> expected = {"kelvarine.exe",        "SDL2.dll",
-                                            "LICENSE.txt",          "licences/SDL2.txt",
-                                            "licences/MINGW.txt",   "licences/GCC.txt"};
+    const std::set<std::string> expected = {"kelvarine.exe",      "SDL2.dll",
+                                            "LICENSE.txt",        "licences/SDL2.txt",
+                                            "licences/MINGW.txt", "licences/GCC.txt"};
     EXPECT_EQ(files, expected);
     // The program runs from somewhere else, so nothing is found through the working folder.
     EXPECT_NE(fs::canonical(fs::current_path()), fs::canonical(folder));
