@@ -255,3 +255,18 @@ remove_root() {
     fi
     as_root rm -rf "$dir"
 }
+
+# unpack_zip ZIP DIR FILE: unpacks a package's ZIP alone into DIR (emptied first), where
+# its one folder must hold FILE. Prints that folder.
+unpack_zip() {
+    local zip=$1 dir=$2 file=$3 folder
+    rm -rf "$dir" && mkdir -p "$dir" && unzip -q "$zip" -d "$dir" || return 1
+    folder=$(echo "$dir"/*/)
+    folder=${folder%/}
+    if [ ! -f "$folder/$file" ]; then
+        echo "$zip holds no $file in a folder of its own" >&2
+        return 1
+    fi
+    echo "Testing $zip, unpacked into $folder" >&2
+    echo "$folder"
+}

@@ -19,17 +19,8 @@ browsers=()
 [ -n "${KELVARINE_FIREFOX:-}" ] || browsers+=(firefox-esr "${DISPLAY_PACKAGES[@]}" libegl1 libegl-mesa0)
 need_packages python3 unzip "${browsers[@]}"
 
-unpacked=build-web-test/unpacked
-rm -rf "$unpacked"
-mkdir -p "$unpacked"
-unzip -q "$zip" -d "$unpacked"
-page=$(echo "$unpacked"/*/kelvarine.html)
-[ -f "$page" ] || {
-    echo "$zip holds no kelvarine.html in a folder of its own" >&2
-    exit 1
-}
-echo "Testing $zip, unpacked into $(dirname "$page")"
+folder=$(unpack_zip "$zip" build-web-test/unpacked kelvarine.html)
 status=0
-python3 tests/web/check_page.py "$(dirname "$page")" || status=1
-python3 tests/web/check_firefox.py "$(dirname "$page")" || status=1
+python3 tests/web/check_page.py "$folder" || status=1
+python3 tests/web/check_firefox.py "$folder" || status=1
 exit $status

@@ -25,15 +25,8 @@ unpacked=$PWD/$test_build/unpacked
 
 wineserver=$(sed -n 's/^KELVARINE_WINESERVER:FILEPATH=//p' "$test_build/CMakeCache.txt" 2>/dev/null || true)
 [ -z "$wineserver" ] || WINEPREFIX="$prefix" "$wineserver" --kill 2>/dev/null || true
-rm -rf "$unpacked" "$prefix"
-mkdir -p "$unpacked"
-unzip -q "$zip" -d "$unpacked"
-exe=$(echo "$unpacked"/*/kelvarine.exe)
-[ -f "$exe" ] || {
-    echo "$zip holds no kelvarine.exe in a folder of its own" >&2
-    exit 1
-}
-echo "Testing $zip, unpacked into $(dirname "$exe")"
+rm -rf "$prefix"
+exe=$(unpack_zip "$zip" "$unpacked" kelvarine.exe)/kelvarine.exe
 
 cmake -S . -B "$test_build" -DCMAKE_BUILD_TYPE=Release -DKELVARINE_BENCHMARKS=OFF \
     -DKELVARINE_WINDOWS_EXE="$exe" -DKELVARINE_WINEPREFIX="$prefix" >/dev/null

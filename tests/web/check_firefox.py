@@ -28,7 +28,7 @@ import time
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from check_page import (HEIGHT, WEBGL_NOTICE, WIDTH, Failure,  # noqa: E402
-                        Results, Server, check_screenshot)
+                        Results, Server, check_screenshot, page_folder, scenario)
 
 SCALE = 2
 ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
@@ -83,11 +83,17 @@ class Firefox:
              "about:blank"], env=env, stdin=subprocess.DEVNULL, stdout=self.log,
             stderr=self.log, start_new_session=True)
         self.next_id = 0
-        self.socket = self._connect()
+        self.socket = None
         self.buffer = b""
-        self._receive()  # the greeting
-        self.call("WebDriver:NewSession", {"capabilities": {}})
-        self.call("WebDriver:SetWindowRect", {"x": 0, "y": 0, "width": 1500, "height": 1300})
+        try:
+            self.socket = self._connect()
+            self._receive()  # the greeting
+            self.call("WebDriver:NewSession", {"capabilities": {}})
+            self.call("WebDriver:SetWindowRect",
+                      {"x": 0, "y": 0, "width": 1500, "height": 1300})
+        except (Failure, OSError) as failure:
+            self.close()
+            raise Failure(f"Firefox did not start a session: {failure}") from None
 
     def _connect(self):
         port_file = os.path.join(self.profile, "MarionetteActivePort")
@@ -114,7 +120,10 @@ class Firefox:
         return json.loads(rest[:int(length)])
 
     def _read(self):
-        chunk = self.socket.recv(1 << 20)
+        try:
+            chunk = self.socket.recv(1 << 20)
+        except OSError as error:  # a timeout too: Firefox answers nothing
+            raise Failure(f"Marionette: {error}") from None
         if not chunk:
             raise Failure("Firefox closed Marionette's connection:\n" + self.output())
         self.buffer += chunk
@@ -139,16 +148,18 @@ class Firefox:
         return self.log.read().decode(errors="replace")[-4000:]
 
     def close(self):
-        try:
-            self.call("Marionette:Quit")
-        except (Failure, OSError):
-            pass
+        if self.socket:
+            try:
+                self.call("Marionette:Quit")
+            except (Failure, OSError):
+                pass
         try:
             self.process.wait(timeout=30)
         except subprocess.TimeoutExpired:
             os.killpg(self.process.pid, 9)
             self.process.wait()
-        self.socket.close()
+        if self.socket:
+            self.socket.close()
         self.log.close()
         shutil.rmtree(self.profile, ignore_errors=True)
 
@@ -233,31 +244,11 @@ def check_without_webgl(firefox, url, results):
     results.check("no WebGL", texts)
 
 
-def scenario(binary, display, prefs, fn, url, results):
-    try:
-        firefox = Firefox(binary, display, prefs)
-    except Failure as failure:
-        print(f"FAIL  {failure}")
-        results.failed += 1
-        return
-    try:
-        fn(firefox, url, results)
-    except Failure as failure:
-        print(f"FAIL  {failure}")
-        results.failed += 1
-    finally:
-        firefox.close()
-
-
 def main():
-    if len(sys.argv) != 2:
-        print(__doc__.strip().splitlines()[-2], file=sys.stderr)
+    build_dir = page_folder(__doc__)
+    if build_dir is None:
         return 2
-    build_dir = os.path.abspath(sys.argv[1])
     page = os.path.join(build_dir, "kelvarine.html")
-    if not os.path.isfile(page):
-        print(f"No kelvarine.html in {build_dir}", file=sys.stderr)
-        return 2
     binary = os.environ.get("KELVARINE_FIREFOX") or shutil.which("firefox-esr") or \
         shutil.which("firefox")
     if not binary:
@@ -268,12 +259,14 @@ def main():
     server = Server(build_dir)
     try:
         url = f"http://127.0.0.1:{server.port}/kelvarine.html"
-        scenario(binary, xvfb.display, {}, check_board, url, results)
+        def firefox(**prefs):
+            return lambda: Firefox(binary, xvfb.display, prefs)
+
+        scenario(firefox(), check_board, url, results)
         # Firefox lets a page opened as a file fetch the files beside it, so there the
         # program runs, and the page has nothing to say.
-        scenario(binary, xvfb.display, {}, check_board, "file://" + page, results)
-        scenario(binary, xvfb.display, {"webgl.disabled": True}, check_without_webgl, url,
-                 results)
+        scenario(firefox(), check_board, "file://" + page, results)
+        scenario(firefox(**{"webgl.disabled": True}), check_without_webgl, url, results)
     finally:
         server.close()
         xvfb.close()

@@ -569,24 +569,36 @@ def quiet(page):
     return "no exceptions or console errors"
 
 
-def scenario(binary, extra_args, fn, url, results):
-    browser = Browser(binary, extra_args)
+def scenario(open_browser, fn, url, results):
+    """Runs fn(browser, url, results) in a browser of its own, which open_browser() starts;
+    a Failure that ends the scenario early counts as one failed check."""
     try:
-        fn(browser, url, results)
+        browser = open_browser()
+        try:
+            fn(browser, url, results)
+        finally:
+            browser.close()
     except Failure as failure:
         print(f"FAIL  {failure}")
         results.failed += 1
-    finally:
-        browser.close()
+
+
+def page_folder(doc):
+    """The folder named on the command line, when it holds kelvarine.html; None after a
+    line on standard error otherwise (the usage line is the second to last of doc)."""
+    if len(sys.argv) != 2:
+        print(doc.strip().splitlines()[-2], file=sys.stderr)
+        return None
+    folder = os.path.abspath(sys.argv[1])
+    if not os.path.isfile(os.path.join(folder, "kelvarine.html")):
+        print(f"No kelvarine.html in {folder}", file=sys.stderr)
+        return None
+    return folder
 
 
 def main():
-    if len(sys.argv) != 2:
-        print(__doc__.strip().splitlines()[-2], file=sys.stderr)
-        return 2
-    build_dir = os.path.abspath(sys.argv[1])
-    if not os.path.isfile(os.path.join(build_dir, "kelvarine.html")):
-        print(f"No kelvarine.html in {build_dir}", file=sys.stderr)
+    build_dir = page_folder(__doc__)
+    if build_dir is None:
         return 2
     binary = os.environ.get("KELVARINE_CHROMIUM") or shutil.which("chromium")
     if not binary:
@@ -596,10 +608,13 @@ def main():
     server = Server(build_dir)
     try:
         url = f"http://127.0.0.1:{server.port}/kelvarine.html"
-        scenario(binary, [], check_board, url, results)
-        scenario(binary, [], check_scaled, url, results)
-        scenario(binary, ["--disable-3d-apis"], check_without_webgl, url, results)
-        scenario(binary, [], check_from_file,
+        def chromium(*args):
+            return lambda: Browser(binary, args)
+
+        scenario(chromium(), check_board, url, results)
+        scenario(chromium(), check_scaled, url, results)
+        scenario(chromium("--disable-3d-apis"), check_without_webgl, url, results)
+        scenario(chromium(), check_from_file,
                  "file://" + os.path.join(build_dir, "kelvarine.html"), results)
     finally:
         server.close()
