@@ -8,7 +8,8 @@ back with gl.readPixels right after its draw call, in one some seconds later, in
 screenshot of the canvas and in a frame after pointer moves over it; a 10 ms timer of
 the page keeps firing while the blocking frame loop runs; the loop keeps passing (its
 rate is printed). At device scale 2, every canvas pixel is a block of 2 x 2 screen pixels
-of its own colour (never smoothed into its neighbours). In a browser without WebGL, the
+of its own colour, and at 1.5 every screen pixel is still the cell grey or black (never
+smoothed into its neighbours). In a browser without WebGL, the
 page shows the program's one failure line and the sentence that it needs WebGL; opened as
 a file, the sentence that it has to be served over HTTP.
 
@@ -483,27 +484,51 @@ def check_board(browser, url, results):
 
 
 def check_scaled(browser, url, results):
-    """The page on a screen of device scale 2: the canvas keeps its 480 x 480 CSS pixels
-    and shows each of its pixels as 2 x 2 screen pixels of the same colour."""
-    page = open_page(browser, url, scale=2)
-    wait_for(page, "window.__kelvarine && __kelvarine.captures.length > 0",
-             "the first frame at device scale 2", 60)
+    """The page on screens of device scale 2 and 1.5: the canvas keeps its 480 x 480 CSS
+    pixels; at 2 each of its pixels is 2 x 2 screen pixels of its own colour, and at 1.5
+    (where a canvas pixel covers one or two screen pixels a side) every screen pixel is
+    still the cell grey or black, never a blend of the two."""
+    for scale in (2, 1.5):
+        page = open_page(browser, url, scale=scale)
+        wait_for(page, "window.__kelvarine && __kelvarine.captures.length > 0",
+                 f"the first frame at device scale {scale}", 60)
 
-    def screenshot():
-        box = page.eval("(() => { const r = document.getElementById('canvas')"
-                        ".getBoundingClientRect(); return {x: r.left, y: r.top, "
-                        "ratio: devicePixelRatio}; })()")
-        if box["ratio"] != 2:
-            raise Failure(f"devicePixelRatio {box['ratio']}, expected 2")
-        shot = page.call("Page.captureScreenshot", {
-            "format": "png",
-            "clip": {"x": box["x"], "y": box["y"], "width": WIDTH, "height": HEIGHT,
-                     "scale": 1}})
-        return check_screenshot("DevTools screenshot of the canvas at device scale 2",
-                                base64.b64decode(shot["data"]), scale=2)
+        def screenshot():
+            box = page.eval("(() => { const r = document.getElementById('canvas')"
+                            ".getBoundingClientRect(); return {x: r.left, y: r.top, "
+                            "ratio: devicePixelRatio}; })()")
+            if box["ratio"] != scale:
+                raise Failure(f"devicePixelRatio {box['ratio']}, expected {scale}")
+            shot = base64.b64decode(page.call("Page.captureScreenshot", {
+                "format": "png",
+                "clip": {"x": box["x"], "y": box["y"], "width": WIDTH, "height": HEIGHT,
+                         "scale": 1}})["data"])
+            what = f"DevTools screenshot of the canvas at device scale {scale}"
+            if scale == int(scale):
+                return check_screenshot(what, shot, scale=int(scale))
+            return check_two_colours(what, shot, round(WIDTH * scale))
 
-    results.check("device scale 2", screenshot)
-    results.check("page at device scale 2", lambda: quiet(page))
+        results.check(f"device scale {scale}", screenshot)
+        results.check(f"page at device scale {scale}", lambda: quiet(page))
+        page.call("Page.close")
+
+
+def check_two_colours(what, png, size):
+    """Every pixel of a size x size screenshot is the cell grey or black."""
+    try:
+        width, height, channels, rows = decode_png(png)
+    except BadPng as e:
+        raise Failure(f"{what}: screenshot: {e}") from None
+    if (width, height) != (size, size):
+        raise Failure(f"{what}: {width} x {height} pixels, expected {size} x {size}")
+    allowed = {bytes(CELL_COLOUR), bytes(GAP_COLOUR)}
+    for y in range(height):
+        for x in range(width):
+            pixel = bytes(rows[y][x * channels:x * channels + 3])
+            if pixel not in allowed:
+                raise Failure(f"{what}: pixel ({x}, {y}) is {pixel.hex()}, neither the cell "
+                              "grey nor black")
+    return f"{what}: all {width * height} screen pixels are the cell grey or black"
 
 
 def page_texts(page):
