@@ -16,27 +16,47 @@ namespace {
 // Cache-line alignment: a cell row of the board then touches a single line.
 constexpr std::align_val_t kBufferAlignment{64};
 
-// Left to itself, SDL ends its search for a video driver at `offscreen`, which starts
-// without a display and shows nothing, so a run with no display would go on unseen.
-// Unless the user names a driver, SDL is offered its own list, in its order, without the
-// drivers that show no window: `offscreen`, `dummy`, and `evdev` (the dummy driver with
-// evdev input, which SDL starts whenever it is the only name offered). When none of the
-// others can start, SDL_Init fails.
-void OfferWindowedVideoDrivers() {
-    const char* chosen = sdl.GetHint(SDL_HINT_VIDEODRIVER);
-    if (chosen != nullptr && *chosen != '\0') return;
+bool ShowsNoWindow(std::string_view driver) {
+    // `evdev` is SDL's dummy driver with evdev input, which SDL starts whenever it is the
+    // only name offered.
+    return driver == "offscreen" || driver == "dummy" || driver == "evdev";
+}
+
+// The video driver is SDL's own choice: a user's SDL_VIDEODRIVER, or else whatever this SDL
+// takes by itself for the desktop it finds (SDL 3 beneath sdl2-compat, for one, weighs
+// Wayland against XWayland). Only where SDL, told nothing, ends its search at a driver
+// that shows no window (SDL 2 walks down to `offscreen` when there is no display) is video
+// started again, offered SDL's own list in its order without those drivers, so that the
+// start fails with SDL's text instead of running unseen. An empty SDL_VIDEODRIVER names
+// nothing, as SDL reads it; the offer overrides it.
+void StartVideo(Uint32 flags) {
+    sdl.Init(flags);
+    const char* named = sdl.GetHint(SDL_HINT_VIDEODRIVER);
+    if (named != nullptr && *named != '\0') return;
+    const char* current = sdl.GetCurrentVideoDriver();
+    if (current == nullptr || !ShowsNoWindow(current)) return;
+    sdl.QuitSubSystem(SDL_INIT_VIDEO);
     std::string offered;
     for (int i = 0; i < sdl.GetNumVideoDrivers(); ++i) {
         const char* name = sdl.GetVideoDriver(i);
-        if (name == nullptr) continue;
-        const std::string_view driver(name);
-        if (driver == "offscreen" || driver == "dummy" || driver == "evdev") continue;
+        if (name == nullptr || ShowsNoWindow(name)) continue;
         if (!offered.empty()) offered += ',';
-        offered += driver;
+        offered += name;
     }
     // An empty list would mean "no choice" to SDL; a name no driver has makes it fail.
     if (offered.empty()) offered = "windowed video driver";
-    sdl.SetHint(SDL_HINT_VIDEODRIVER, offered.c_str());
+    sdl.SetHintWithPriority(SDL_HINT_VIDEODRIVER, offered.c_str(), SDL_HINT_OVERRIDE);
+    sdl.Init(SDL_INIT_VIDEO);
+}
+
+// The program does nothing with drops. With SDL's drop events off before the window is
+// made, the window never offers itself as a drop target (SDL 2 then sets no XdndAware on
+// it), so a drag over it shows that it is not accepted and the drag source sends it
+// nothing; SDL queues no drop even for a source that sends one regardless. Anything that
+// still arrives is freed by CInput.
+void RefuseDrops() {
+    for (const Uint32 type : {SDL_DROPFILE, SDL_DROPTEXT, SDL_DROPBEGIN, SDL_DROPCOMPLETE})
+        sdl.EventState(type, SDL_DISABLE);
 }
 
 void ReleaseBuffer(CColor*& pixels, SDL_Texture*& texture) {
@@ -50,8 +70,8 @@ void ReleaseBuffer(CColor*& pixels, SDL_Texture*& texture) {
 }  // namespace
 
 void CScreen::Init(const char* title, int w, int h) {
-    OfferWindowedVideoDrivers();
-    sdl.Init(SDL_INIT_TIMER | SDL_INIT_VIDEO);
+    StartVideo(SDL_INIT_TIMER | SDL_INIT_VIDEO);
+    RefuseDrops();
     width = w;
     height = h;
     window = sdl.CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,

@@ -22,9 +22,10 @@ class CScreen {
     // width x height colours, row by row from the top; null until CreateBuffer().
     CColor* pixels = nullptr;
 
-    // Starts SDL (timer and video), opens a shown width x height window and an
-    // accelerated renderer for it. Unless the user names a video driver (SDL_VIDEODRIVER),
-    // SDL may pick only one that shows a window: with no display, SDL's start fails.
+    // Starts SDL (timer and video) with the video driver SDL chooses, opens a shown
+    // width x height window that takes no drops and an accelerated renderer for it. Unless
+    // the user names a video driver (SDL_VIDEODRIVER), a driver that shows no window is not
+    // kept: with no display, SDL's start fails.
     void Init(const char* title, int width, int height);
     // Creates the ARGB8888 texture and the pixel buffer, every pixel 0x00000000. A buffer
     // and texture made before are released first.

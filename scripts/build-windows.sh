@@ -22,30 +22,10 @@ cxx=$triple-g++-posix
 
 has_sdl() { [ -f "$1/lib/cmake/SDL2/SDL2Config.cmake" ] && [ -f "$1/bin/SDL2.dll" ]; }
 
-# build_sdl PREFIX: builds Debian's source of SDL2 for MinGW and installs it into PREFIX,
-# which appears only once the install is complete. (Called where errexit does not hold:
-# every step checks.)
+# build_sdl PREFIX: SDL2 for MinGW, built from Debian's source into PREFIX.
 build_sdl() {
-    local prefix=$1 source work
-    source=$(sdl_source) || return 1
-    mkdir -p "$KELVARINE_CACHE" || return 1
-    work=$(mktemp -d "$KELVARINE_CACHE/build-sdl2-mingw.XXXXXX") || return 1
-    echo "Building SDL2 for MinGW-w64 from $source into $prefix"
-    if ! cmake -S "$source" -B "$work/build" --toolchain "$toolchain" \
-        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$work/install" \
-        -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TEST=OFF >"$work/log" 2>&1 ||
-        ! cmake --build "$work/build" --parallel "$jobs" >>"$work/log" 2>&1 ||
-        ! cmake --install "$work/build" >>"$work/log" 2>&1; then
-        tail -n 60 "$work/log"
-        rm -rf "$work"
-        echo "building SDL2 for MinGW-w64 failed" >&2
-        return 1
-    fi
-    rm -rf "$prefix"
-    # When another build has just put the same SDL2 there, that one is kept.
-    mv -T "$work/install" "$prefix" 2>/dev/null
-    rm -rf "$work"
-    has_sdl "$prefix"
+    build_sdl_from_source "$1" mingw-w64 --toolchain "$toolchain" -DSDL_SHARED=ON \
+        -DSDL_STATIC=OFF && has_sdl "$1"
 }
 
 if [ -n "${KELVARINE_WINDOWS_SDL2:-}" ]; then

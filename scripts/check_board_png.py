@@ -4,11 +4,17 @@
     check_board_png.py FILE.png                  the picture is the window itself
     check_board_png.py FILE.png --background RGB the window lies somewhere on a desktop
                                                  of that one colour (hex, e.g. 203040)
+    check_board_png.py FILE.png --background RGB --frame
+                                                 the same, the window perhaps in a frame
+                                                 of its own (title bar, border, shadow)
 
 The window is 480 x 480: cell (x, y) covers pixels 16x .. 16x + 13 and 16y .. 16y + 13
 in grey 0x464646, every other pixel of it is black. With --background the window is
 found as the bounding box of the pixels that differ from the desktop colour, and every
-pixel outside it must be the desktop colour.
+pixel outside it must be the desktop colour. With --frame that box may also be a frame
+around the board, at most 64 pixels wide on any side and all of one piece with it: the
+board is then found inside it, every pixel exact, and the frame's own pixels are not
+checked. The line then says "in a frame (left, top) to (right, bottom)".
 
 Exit status: 0 when every pixel is right; 1 when one is wrong (the first wrong pixel in
 row order is named with its expected and actual colour); 2 when no window is in the
@@ -148,12 +154,97 @@ def find_window(width, rows, background):
     return left, top, right, bottom
 
 
+FRAME_MARGIN = 64
+
+
+def find_board(rows, box):
+    """(left, top) of a board exact at every pixel inside box, or None."""
+    left, top, right, bottom = box
+    first = board_row(0)
+    for y in range(top, bottom - WINDOW + 1):
+        row = rows[y]
+        at = row.find(first, left * 3, right * 3)
+        while at >= 0:
+            if at % 3 == 0:
+                x = at // 3
+                if all(rows[y + dy][x * 3 : x * 3 + WINDOW * 3] == board_row(dy) for dy in range(WINDOW)):
+                    return x, y
+            at = row.find(first, at + 1, right * 3)
+    return None
+
+
+def loose_pixel(rows, box, board_at, background):
+    """The first pixel (x, y) in box that is not the desktop colour and not of one piece with
+    the board (joined to it through such pixels), or None."""
+    left, top, right, bottom = box
+    bx, by = board_at
+    colour = rgb_bytes(background)
+    inside = lambda x, y: bx <= x < bx + WINDOW and by <= y < by + WINDOW
+    seen = set()
+    todo = []
+    for x in range(bx - 1, bx + WINDOW + 1):
+        todo += [(x, by - 1), (x, by + WINDOW)]
+    for y in range(by, by + WINDOW):
+        todo += [(bx - 1, y), (bx + WINDOW, y)]
+    while todo:
+        x, y = todo.pop()
+        if (x, y) in seen or not (left <= x < right and top <= y < bottom) or inside(x, y):
+            continue
+        seen.add((x, y))
+        if rows[y][3 * x : 3 * x + 3] == colour:
+            continue
+        todo += [(x + 1, y), (x - 1, y), (x, y + 1), (x, y - 1)]
+    for y in range(top, bottom):
+        for x in range(left, right):
+            if (x, y) not in seen and not inside(x, y) and rows[y][3 * x : 3 * x + 3] != colour:
+                return x, y
+    return None
+
+
+def check_framed(path, width, height, rows, box, background):
+    """The check of a window that may have a frame: a status as main returns it."""
+    left, top, right, bottom = box
+    at = find_board(rows, box)
+    if at is None:
+        print(
+            "%s: the window is %d x %d at (%d, %d), and no exact %d x %d board is in it"
+            % (path, right - left, bottom - top, left, top, WINDOW, WINDOW)
+        )
+        return 1
+    x, y = at
+    margins = (x - left, y - top, right - x - WINDOW, bottom - y - WINDOW)
+    if max(margins) > FRAME_MARGIN:
+        print(
+            "%s: the board at (%d, %d) has a frame (%d, %d) to (%d, %d) more than %d pixels wide"
+            % (path, x, y, left, top, right, bottom, FRAME_MARGIN)
+        )
+        return 1
+    loose = loose_pixel(rows, box, at, background)
+    if loose is not None:
+        print(
+            "%s: the pixel (%d, %d) is neither the desktop nor of one piece with the board's frame"
+            % ((path,) + loose)
+        )
+        return 1
+    frame = "" if margins == (0, 0, 0, 0) else " in a frame (%d, %d) to (%d, %d)" % box
+    print(
+        "%s: the board, every one of its %d pixels exact, at (%d, %d)%s on a %d x %d picture"
+        % (path, WINDOW * WINDOW, x, y, frame, width, height)
+    )
+    return 0
+
+
 def main(argv):
     args = argv[1:]
     background = None
+    framed = len(args) == 4 and args[3] == "--frame"
+    if framed:
+        args = args[:3]
     if len(args) == 3 and args[1] == "--background":
         background = int(args[2], 16)
         args = args[:1]
+    elif framed:
+        args = []
     if len(args) != 1:
         print(__doc__.strip().splitlines()[2], file=sys.stderr)
         return 3
@@ -171,6 +262,8 @@ def main(argv):
         if box is None:
             print("%s: no window: every pixel is the desktop colour %06X" % (path, background))
             return 2
+    if framed:
+        return check_framed(path, width, height, rows, box, background)
     left, top, right, bottom = box
     if right - left != WINDOW or bottom - top != WINDOW:
         print(

@@ -81,6 +81,19 @@ def encode(pixels, alpha=False, depth=8, filters=(0,)):
     )
 
 
+def framed(width, height, at, margins=(6, 30, 6, 6), window=board):
+    """The desktop with the window at `at` inside a frame of its own, `margins` wide on the
+    left, top, right and bottom: a title bar colour, and a title written in it."""
+    pixels = picture(width, height, at, window)
+    left, top = at
+    ml, mt, mr, mb = margins
+    for y in range(top - mt, top + 480 + mb):
+        for x in range(left - ml, left + 480 + mr):
+            if not (left <= x < left + 480 and top <= y < top + 480):
+                pixels[y][x] = 0x080808 if (x + y) % 7 else 0xF0F0F0
+    return pixels
+
+
 def with_pixel(x, y, word):
     return lambda px, py: word if (px, py) == (x, y) else board(px, py)
 
@@ -108,6 +121,27 @@ class CheckerTest(unittest.TestCase):
                 status, out = self.run_checker(data, *options)
                 self.assertEqual(status, 0, out)
                 self.assertIn("every one of its 230400 pixels exact", out)
+
+    def test_frames(self):
+        framing = ("--background", "203040", "--frame")
+        stray = framed(640, 600, (60, 50))
+        stray[580][5] = 0xFFFFFF  # a pointer left on the desktop
+        wide = framed(700, 600, (100, 50), margins=(70, 30, 6, 6))
+        cases = [
+            ("no frame", encode(picture(600, 560, at=(37, 21))), 0, "at (37, 21) on a 600 x 560"),
+            ("a title bar and a border", encode(framed(640, 600, (60, 50))), 0,
+             "at (60, 50) in a frame (54, 20) to (546, 536) on a 640 x 600"),
+            ("a wrong pixel inside the frame", encode(framed(640, 600, (60, 50),
+             window=with_pixel(100, 100, 0xDC0000))), 1, "no exact 480 x 480 board is in it"),
+            ("something apart from the frame", encode(stray), 1,
+             "the pixel (5, 580) is neither the desktop nor of one piece"),
+            ("a frame too wide", encode(wide), 1, "more than 64 pixels wide"),
+        ]
+        for name, data, expected, message in cases:
+            with self.subTest(name):
+                status, out = self.run_checker(data, *framing)
+                self.assertEqual(status, expected, out)
+                self.assertIn(message, out)
 
     def test_wrong_pictures_name_the_first_wrong_pixel(self):
         desktop = ("--background", "203040")

@@ -140,14 +140,21 @@ sdl_source() {
         local work
         work=$(mktemp -d)
         echo "Fetching Debian's source of SDL2 $version into $KELVARINE_CACHE/src" >&2
-        (cd "$work" && apt-get source -qq "libsdl2=$version" >/dev/null 2>&1) || {
+        # A mirror that lacks the package's Debian part still serves the upstream
+        # tarball, which is then built as it is, without Debian's patches.
+        (cd "$work" && { apt-get source -qq "libsdl2=$version" >/dev/null 2>&1 ||
+            { rm -rf ./* && apt-get source -qq --tar-only "libsdl2=$version" >/dev/null 2>&1 &&
+                echo "sdl_source: only the upstream tarball of SDL2 $version could be fetched" >&2 &&
+                tar -xf libsdl2_*.orig.tar.*; }; }) || {
             echo "sdl_source: apt-get source libsdl2=$version failed" >&2
             rm -rf "$work"
             return 1
         }
+        local tree
+        tree=$(dirname "$(ls "$work"/*/CMakeLists.txt | head -n 1)")
         mkdir -p "$KELVARINE_CACHE/src"
         rm -rf "$dir"
-        mv "$work"/libsdl2-*/ "$dir"
+        mv "$tree" "$dir"
         rm -rf "$work"
     fi
     echo "$dir"
@@ -201,10 +208,12 @@ debian_root() {
         as_root rm -f "$work.log"
         as_root rm -rf "$work"/var/cache/apt/archives/*.deb "$work"/var/lib/apt/lists/*_Packages
         mkdir -p "$KELVARINE_CACHE/roots"
-        as_root tar -C "$work" -czf "$tarball.part" . && mv "$tarball.part" "$tarball"
+        as_root tar -C "$work" --numeric-owner -czf "$tarball.part" . && mv "$tarball.part" "$tarball"
         as_root rm -rf "$work"
     fi
-    as_root tar -C "$dir" -xzf "$tarball"
+    as_root tar -C "$dir" --numeric-owner -xzf "$tarball"
+    # A root that others cannot enter (mktemp's mode) keeps apt's own user out of it.
+    as_root chmod 0755 "$dir"
     echo 'Acquire::Check-Valid-Until "false";' |
         as_root tee "$dir/etc/apt/apt.conf.d/99kelvarine-no-valid-until" >/dev/null
     as_root cp /etc/resolv.conf "$dir/etc/resolv.conf" 2>/dev/null || true
@@ -269,4 +278,32 @@ unpack_zip() {
     fi
     echo "Testing $zip, unpacked into $folder" >&2
     echo "$folder"
+}
+
+# build_sdl_from_source PREFIX NAME CMAKE-ARGS...: builds Debian's source of SDL2
+# (sdl_source) with SDL's CMake, in Release and with the arguments given, and installs it
+# into PREFIX, which appears only once the install is complete. NAME is the target, for
+# the messages. KELVARINE_JOBS caps the build jobs (default nproc). (Called
+# where errexit does not hold: every step checks.)
+build_sdl_from_source() {
+    local prefix=$1 name=$2 source work
+    shift 2
+    source=$(sdl_source) || return 1
+    mkdir -p "$KELVARINE_CACHE" || return 1
+    work=$(mktemp -d "$KELVARINE_CACHE/build-sdl2-$name.XXXXXX") || return 1
+    echo "Building SDL2 for $name from $source into $prefix"
+    if ! cmake -S "$source" -B "$work/build" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_INSTALL_PREFIX="$work/install" -DSDL_TEST=OFF "$@" >"$work/log" 2>&1 ||
+        ! cmake --build "$work/build" --parallel "${KELVARINE_JOBS:-$(nproc)}" \
+            >>"$work/log" 2>&1 ||
+        ! cmake --install "$work/build" >>"$work/log" 2>&1; then
+        tail -n 60 "$work/log"
+        rm -rf "$work"
+        echo "building SDL2 for $name failed" >&2
+        return 1
+    fi
+    rm -rf "$prefix"
+    # When another build has just put the same SDL2 there, that one is kept.
+    mv -T "$work/install" "$prefix" 2>/dev/null
+    rm -rf "$work"
 }

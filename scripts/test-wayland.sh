@@ -3,12 +3,21 @@
 # X display of its own) under weston, whose x11 backend runs in a window on a private
 # Xvfb. weston-screenshooter captures weston's output (weston runs with --debug, which
 # lets that client take screenshots), and every pixel of the capture must be the board
-# in its 480 x 480 window on weston's plain desktop. Then SIGTERM must end the program
-# with status 0 and nothing on standard output. The capture is kept as
-# build/kelvarine-wayland.png.
+# in its 480 x 480 window on weston's plain desktop, in whatever frame SDL draws around
+# it. This runs twice: without libdecor's plugins, where SDL draws no frame and SIGTERM
+# must end the program, and with libdecor's cairo plugin, where SDL draws a title bar and
+# a pointer click on its close button must end it. Either way with status 0 and nothing
+# on standard output. The captures are kept as build/kelvarine-wayland*.png.
 #
-# weston gets no input devices (--no-input): the pointer would otherwise be drawn into
-# the capture, over the window or beside it.
+# Then, with both the X display and weston there and nothing named, the program must take
+# the video driver that a plain SDL program (build/tests/kelvarine-sdl-driver) takes.
+#
+# weston takes its pointer from the Xvfb, moved there with XTest. Every cursor is blank (a
+# cursor theme of the script's own), so that no pointer is drawn into the captures.
+#
+# The cairo plugin is used where it is installed; otherwise its Debian package is fetched
+# with apt-get download and unpacked for this run alone (nothing is installed), unless
+# KELVARINE_NO_INSTALL=1, which skips that run with a note.
 #
 # Environment: KELVARINE_NO_INSTALL=1 skips installing packages (see scripts/lib.sh).
 set -euo pipefail
@@ -28,7 +37,7 @@ fi
 rm -rf "$work"
 
 cmake --preset release >/dev/null
-cmake --build --preset release --target kelvarine >/dev/null
+cmake --build --preset release --target kelvarine kelvarine_sdl_probe kelvarine-sdl-driver >/dev/null
 
 desktop=203040 # weston's background, set below; the window is found against it
 work=$(mktemp -d)
@@ -47,6 +56,35 @@ fail() {
     exit 1
 }
 
+# pointer X Y [click]: moves the Xvfb's pointer to (X, Y) with XTest, and clicks the left
+# button there when asked. weston's window lies at (0, 0) of the Xvfb, so these are also
+# the coordinates on weston's output.
+pointer() {
+    python3 - "$@" <<'PY'
+import ctypes, sys, time
+x11 = ctypes.CDLL("libX11.so.6")
+xtst = ctypes.CDLL("libXtst.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
+xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+display = x11.XOpenDisplay(None)
+if not display:
+    sys.exit("pointer: cannot open the X display")
+xtst.XTestFakeMotionEvent(display, -1, int(sys.argv[1]), int(sys.argv[2]), 0)
+x11.XSync(display, 0)
+if sys.argv[3:] == ["click"]:
+    time.sleep(0.3)  # the motion reaches the client before the press
+    for pressed in (1, 0):
+        xtst.XTestFakeButtonEvent(display, 1, pressed, 0)
+        x11.XSync(display, 0)
+        time.sleep(0.1)
+x11.XCloseDisplay(display)
+PY
+}
+
 # shoot: captures weston's output and checks it; prints the checker's line and returns
 # its status (0 the board exact, 1 wrong, 2 no window yet, 3 no capture).
 shoot() {
@@ -62,17 +100,20 @@ shoot() {
         return 3
     }
     mv "$shot" "$work/capture.png"
-    python3 scripts/check_board_png.py "$work/capture.png" --background "$desktop"
+    python3 scripts/check_board_png.py "$work/capture.png" --background "$desktop" --frame
 }
 
 # until_shot STATUS SECONDS: captures until the checker returns STATUS; prints the last
-# checker line and fails when that does not happen in time.
+# checker line (on success too) and fails when that does not happen in time.
 until_shot() {
     local want=$1 deadline=$((SECONDS + $2)) line status
     while :; do
         status=0
         line=$(shoot) || status=$?
-        [ "$status" -eq "$want" ] && return 0
+        [ "$status" -eq "$want" ] && {
+            echo "$line"
+            return 0
+        }
         [ -n "$program" ] && ! kill -0 "$program" 2>/dev/null && break
         [ "$SECONDS" -ge "$deadline" ] && break
         sleep 0.2
@@ -81,59 +122,160 @@ until_shot() {
     return 1
 }
 
+# ended_cleanly WHAT: waits up to 10 s for the program to end after WHAT, then checks
+# status 0 and nothing on standard output.
+ended_cleanly() {
+    local deadline=$((SECONDS + 10)) status=0
+    while kill -0 "$program" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.1; done
+    kill -0 "$program" 2>/dev/null && fail "the program did not end within 10 s of $1"
+    wait "$program" || status=$?
+    program=
+    [ "$status" -eq 0 ] || fail "$1 ended the program with status $status, expected 0"
+    [ ! -s "$work/stdout" ] || {
+        cat "$work/stdout"
+        fail "the program wrote to standard output"
+    }
+}
+
+# The blank cursor theme: one transparent 1 x 1 Xcursor image under every name that weston,
+# SDL and libdecor ask for.
+blank=$work/icons/kelvarine-blank/cursors
+mkdir -p "$blank"
+python3 - "$blank" <<'PY'
+import os, struct, sys
+image = struct.pack("<9I", 36, 0xFFFD0002, 24, 1, 1, 1, 0, 0, 0) + struct.pack("<I", 0)
+data = b"Xcur" + struct.pack("<3I", 16, 0x10000, 1) + struct.pack("<3I", 0xFFFD0002, 24, 28) + image
+names = """left_ptr default arrow top_left_arrow left-arrow text xterm pointer hand1 hand2
+    grabbing grab move fleur wait watch progress crosshair not-allowed
+    top_side bottom_side left_side right_side top_left_corner top_right_corner
+    bottom_left_corner bottom_right_corner n-resize s-resize e-resize w-resize ne-resize
+    nw-resize se-resize sw-resize ns-resize ew-resize nesw-resize nwse-resize
+    sb_h_double_arrow sb_v_double_arrow size_ver size_hor size_bdiag size_fdiag""".split()
+for name in names:
+    with open(os.path.join(sys.argv[1], name), "wb") as f:
+        f.write(data)
+PY
+printf '[Icon Theme]\nName=kelvarine-blank\n' >"$work/icons/kelvarine-blank/index.theme"
+export XCURSOR_PATH=$work/icons XCURSOR_THEME=kelvarine-blank XCURSOR_SIZE=24
+
+# libdecor's plugins for the two runs: none, and the cairo plugin.
+mkdir -p "$work/no-plugins"
+multiarch=$(gcc -print-multiarch 2>/dev/null || echo x86_64-linux-gnu)
+cairo=/usr/lib/$multiarch/libdecor/plugins-1
+if [ ! -f "$cairo/libdecor-cairo.so" ]; then
+    cairo=
+    if [ "${KELVARINE_NO_INSTALL:-0}" != 1 ] && command -v apt-get >/dev/null 2>&1; then
+        mkdir -p "$work/deb"
+        if (cd "$work/deb" && apt-get download -q libdecor-0-plugin-1-cairo) >"$work/deb.log" 2>&1 &&
+            dpkg-deb -x "$work"/deb/libdecor-0-plugin-1-cairo_*.deb "$work/deb/root"; then
+            cairo=$(dirname "$(find "$work/deb/root" -name libdecor-cairo.so | head -n 1)")
+        else
+            cat "$work/deb.log"
+            fail "could not fetch libdecor's cairo plugin (libdecor-0-plugin-1-cairo)"
+        fi
+    fi
+fi
+
 mkdir -p "$work/shots" "$work/runtime"
 chmod 700 "$work/runtime"
-cat >"$work/weston.ini" <<EOF
+cat >"$work/weston.ini" <<EOF_INI
 [core]
 idle-time=0
 [shell]
 background-color=0xff$desktop
 panel-position=none
-EOF
+cursor-theme=kelvarine-blank
+cursor-size=24
+EOF_INI
 
 start_xvfb
+x_display=$DISPLAY
 export XDG_RUNTIME_DIR="$work/runtime"
 export WAYLAND_DISPLAY=kelvarine-test
 started=$SECONDS
-weston --backend=x11-backend.so --use-pixman --no-input --width=640 --height=600 \
+weston --backend=x11-backend.so --use-pixman --width=800 --height=700 \
     --socket="$WAYLAND_DISPLAY" --debug --config="$work/weston.ini" \
     --log="$work/weston.log" >/dev/null 2>&1 &
 weston_pid=$!
 
 # weston is ready when its desktop covers the whole output.
-if ! until_shot 2 30; then
+if ! until_shot 2 30 >/dev/null; then
     echo "--- weston's log (last lines)"
     tail -n 20 "$work/weston.log"
     fail "weston's desktop did not come up"
 fi
+# weston follows the pointer once it has entered its window; it stays there, blank.
+pointer 1000 760
+pointer 790 690
 
-env -u DISPLAY SDL_VIDEODRIVER=wayland build/kelvarine >"$work/stdout" 2>"$work/stderr" &
-program=$!
-if ! until_shot 0 30; then
-    cp "$work/capture.png" build/kelvarine-wayland.png 2>/dev/null || true
-    kill -0 "$program" 2>/dev/null || {
-        status=0
-        wait "$program" || status=$?
-        program=
-        echo "--- the program's standard output and error"
-        cat "$work/stdout" "$work/stderr"
-        fail "the program ended with status $status before showing the board"
-    }
-    fail "the capture is not the board (kept as build/kelvarine-wayland.png)"
-fi
-cp "$work/capture.png" build/kelvarine-wayland.png
-echo "test-wayland: the board on Wayland, every pixel exact (build/kelvarine-wayland.png)"
-
-kill -TERM "$program"
-deadline=$((SECONDS + 10))
-while kill -0 "$program" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.1; done
-kill -0 "$program" 2>/dev/null && fail "the program did not end within 10 s of SIGTERM"
-status=0
-wait "$program" || status=$?
-program=
-[ "$status" -eq 0 ] || fail "SIGTERM ended the program with status $status, expected 0"
-[ ! -s "$work/stdout" ] || {
-    cat "$work/stdout"
-    fail "the program wrote to standard output"
+# run_on_wayland NAME PLUGINS: the board in weston, then closed as its frame allows.
+run_on_wayland() {
+    local name=$1 plugins=$2 kept=build/kelvarine-wayland$1.png line
+    env -u DISPLAY SDL_VIDEODRIVER=wayland LIBDECOR_PLUGIN_DIR="$plugins" build/kelvarine \
+        >"$work/stdout" 2>"$work/stderr" &
+    program=$!
+    if ! line=$(until_shot 0 30); then
+        echo "$line"
+        cp "$work/capture.png" "$kept" 2>/dev/null || true
+        kill -0 "$program" 2>/dev/null || {
+            status=0
+            wait "$program" || status=$?
+            program=
+            echo "--- the program's standard output and error"
+            cat "$work/stdout" "$work/stderr"
+            fail "the program ended with status $status before showing the board"
+        }
+        fail "the capture is not the board (kept as $kept)"
+    fi
+    cp "$work/capture.png" "$kept"
+    # "... at (X, Y) in a frame (L, T) to (R, B) ..." when SDL drew a frame.
+    local at frame
+    at=$(sed -n 's/.* at (\([0-9]*\), \([0-9]*\)).*/\1 \2/p' <<<"$line")
+    frame=$(sed -n 's/.* in a frame (\([0-9]*\), \([0-9]*\)) to .*/\1 \2/p' <<<"$line")
+    if [ -z "$frame" ]; then
+        echo "test-wayland: the board on Wayland, no frame, every pixel exact ($kept)"
+        kill -TERM "$program"
+        ended_cleanly SIGTERM
+        echo "test-wayland: SIGTERM ended it with status 0 and no output"
+        return
+    fi
+    echo "test-wayland: the board on Wayland in SDL's frame, every pixel exact ($kept)"
+    local x y
+    read -r x y <<<"$at"
+    [ "$((y - ${frame#* }))" -ge 20 ] || fail "the frame has no title bar above the board: $line"
+    # libdecor's close button is the last of the title bar, about 24 pixels square.
+    pointer $((x + 480 - 14)) $((y - 12)) click
+    ended_cleanly "a click on the frame's close button"
+    pointer 790 690
+    echo "test-wayland: a click on the frame's close button ended it with status 0 and no output"
 }
-echo "test-wayland: SIGTERM ended it with status 0 and no output ($((SECONDS - started)) s)"
+
+run_on_wayland "" "$work/no-plugins"
+if [ -n "$cairo" ]; then
+    run_on_wayland -framed "$cairo"
+else
+    echo "test-wayland: KELVARINE_NO_INSTALL=1 and no libdecor cairo plugin: the framed run is skipped"
+fi
+
+# Both an X display and Wayland, nothing named: SDL's own choice.
+expected=$(DISPLAY=$x_display build/tests/kelvarine-sdl-driver 2>"$work/stderr") || {
+    cat "$work/stderr"
+    fail "a plain SDL program could not start with both displays: $expected"
+}
+DISPLAY=$x_display LD_PRELOAD=build/tests/libkelvarine_sdl_probe.so \
+    KELVARINE_PROBE_DRIVER="$work/driver" build/kelvarine >"$work/stdout" 2>"$work/stderr" &
+program=$!
+deadline=$((SECONDS + 30))
+while [ ! -s "$work/driver" ] && kill -0 "$program" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
+    sleep 0.1
+done
+[ -s "$work/driver" ] || {
+    cat "$work/stdout" "$work/stderr"
+    fail "the program made no window with both displays there"
+}
+taken=$(cat "$work/driver")
+[ "$taken" = "$expected" ] ||
+    fail "with both displays the program took $taken, a plain SDL program takes $expected"
+kill -TERM "$program"
+ended_cleanly SIGTERM
+echo "test-wayland: with both an X display and Wayland it takes SDL's own choice, $taken ($((SECONDS - started)) s)"

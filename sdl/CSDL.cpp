@@ -18,6 +18,10 @@ void CSDL::Quit() {
     SDL_Quit();
 }
 
+void CSDL::QuitSubSystem(Uint32 flags) {
+    SDL_QuitSubSystem(flags);
+}
+
 SDL_Window* CSDL::CreateWindow(const char* title, int x, int y, int w, int h, Uint32 flags) {
     SDL_Window* window = SDL_CreateWindow(title, x, y, w, h, flags);
     if (window == nullptr) Fail("CSDL::CreateWindow");
@@ -74,8 +78,8 @@ const char* CSDL::GetHint(const char* name) {
     return SDL_GetHint(name);
 }
 
-bool CSDL::SetHint(const char* name, const char* value) {
-    return SDL_SetHint(name, value) == SDL_TRUE;
+bool CSDL::SetHintWithPriority(const char* name, const char* value, SDL_HintPriority priority) {
+    return SDL_SetHintWithPriority(name, value, priority) == SDL_TRUE;
 }
 
 int CSDL::GetNumVideoDrivers() {
@@ -86,12 +90,20 @@ const char* CSDL::GetVideoDriver(int index) {
     return SDL_GetVideoDriver(index);
 }
 
+const char* CSDL::GetCurrentVideoDriver() {
+    return SDL_GetCurrentVideoDriver();
+}
+
 void CSDL::Delay(Uint32 ms) {
     SDL_Delay(ms);
 }
 
 int CSDL::PollEvent(SDL_Event* event) {
     return SDL_PollEvent(event);
+}
+
+Uint8 CSDL::EventState(Uint32 type, int state) {
+    return SDL_EventState(type, state);
 }
 
 bool CSDL::HasEvent(Uint32 type) {

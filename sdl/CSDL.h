@@ -14,6 +14,8 @@ class CSDL {
     void Init(Uint32 flags);
     // SDL_Quit.
     void Quit();
+    // SDL_QuitSubSystem: shuts down the subsystems in `flags` that SDL_Init started.
+    void QuitSubSystem(Uint32 flags);
 
     // SDL_CreateWindow. Checked: never returns null.
     SDL_Window* CreateWindow(const char* title, int x, int y, int w, int h, Uint32 flags);
@@ -44,19 +46,27 @@ class CSDL {
 
     // SDL_GetHint: the hint's value (its environment variable first), null when unset.
     const char* GetHint(const char* name);
-    // SDL_SetHint at normal priority: an environment variable of the same name still wins.
-    // True when SDL took the value.
-    bool SetHint(const char* name, const char* value);
+    // SDL_SetHintWithPriority: at SDL_HINT_OVERRIDE the value wins over an environment
+    // variable of the same name, at SDL_HINT_NORMAL the variable still wins. True when SDL
+    // took the value.
+    bool SetHintWithPriority(const char* name, const char* value, SDL_HintPriority priority);
     // SDL_GetNumVideoDrivers: how many video drivers this SDL was built with.
     int GetNumVideoDrivers();
     // SDL_GetVideoDriver: the name of driver `index` (0 up to GetNumVideoDrivers() - 1), in
     // the order SDL tries them; null for any other index.
     const char* GetVideoDriver(int index);
+    // SDL_GetCurrentVideoDriver: the name of the video driver SDL started, null when video
+    // is not started.
+    const char* GetCurrentVideoDriver();
 
     // SDL_Delay.
     void Delay(Uint32 ms);
     // SDL_PollEvent: non-zero when an event was taken into *event, 0 when the queue was empty.
     int PollEvent(SDL_Event* event);
+    // SDL_EventState: with SDL_ENABLE or SDL_DISABLE, whether events of `type` are queued
+    // from now on (SDL_QUERY only asks); the state before the call. Turning the drop events
+    // off also withdraws the windows' offer to take drops.
+    Uint8 EventState(Uint32 type, int state);
     // SDL_HasEvent: true when an event of `type` waits in the queue.
     bool HasEvent(Uint32 type);
     // SDL_AddEventWatch: SDL calls `filter(userdata, event)` for every event pushed, on the

@@ -142,6 +142,11 @@ bool IsInitFailureLine(const std::string& out) {
            out.find('\n') == out.size() - 1;
 }
 
+std::vector<std::string> WithoutDisplay(std::vector<std::string> env) {
+    env.insert(env.end(), {"DISPLAY", "WAYLAND_DISPLAY"});
+    return env;
+}
+
 TEST_F(DesktopTest, WithoutADisplayInitFailsInsteadOfRunningUnseen) {
     const struct {
         const char* name;
@@ -149,13 +154,16 @@ TEST_F(DesktopTest, WithoutADisplayInitFailsInsteadOfRunningUnseen) {
     } cases[] = {
         {"a display that does not exist", {"DISPLAY=" + AbsentDisplay(), "WAYLAND_DISPLAY"}},
         {"no display at all", {"DISPLAY", "WAYLAND_DISPLAY"}},
-        // SDL told of no driver but those that show no window, though a display is there.
-        {"only drivers that show no window", FaultEnvironment("SDL_GetVideoDriver")},
+        // SDL reads an empty name as no choice at all.
+        {"an empty SDL_VIDEODRIVER", {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER="}},
+        // An SDL that has no driver that shows a window: nothing is left to offer.
+        {"only drivers that show no window",
+         WithoutDisplay(FaultEnvironment("SDL_GetVideoDriver"))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<std::string> env = c.env;
-        env.push_back("SDL_VIDEODRIVER");
+        std::vector<std::string> env = {"SDL_VIDEODRIVER"};
+        env.insert(env.end(), c.env.begin(), c.env.end());
         ChildProcess run;
         ASSERT_TRUE(run.Start({KELVARINE_BIN}, env));
         const std::optional<ChildResult> result = run.Wait(Ms(kNoDisplayBound));

@@ -26,7 +26,19 @@ using Clock = std::chrono::steady_clock;
 // In process: CInput takes each kind of event from SDL's real queue.
 class OwnedPayloadTest : public SdlEventsTest {};
 
+// Whether this SDL takes the events that carry memory when a program pushes them.
+// sdl2-compat (SDL 2 on SDL 3, which numbers its releases from 2.x.50 on) does not: a
+// pushed drop ends inside SDL, and a pushed extended editing event comes back garbled.
+// There the real drop below covers the program's side of drops.
+bool TakesPushedDrops() {
+    SDL_version linked;
+    SDL_GetVersion(&linked);
+    return linked.patch < 50;
+}
+
 TEST_F(OwnedPayloadTest, EveryEventThatOwnsMemoryGivesItBack) {
+    if (!TakesPushedDrops())
+        GTEST_SKIP() << "this SDL (sdl2-compat) does not take pushed events that carry memory";
     const struct {
         const char* name;
         Uint32 type;
@@ -82,41 +94,66 @@ bool WaitFrames(const ProbeLive& live, long count) {
     return live.Presents() >= until;
 }
 
-// The real program under a drag source of the test's own: drop after drop, SDL keeps no
-// memory for any of them.
-TEST(DropOnTheWindow, NothingIsKept) {
+// Whether the program is still running.
+bool Running(ChildProcess& process) {
+    return !process.Wait(std::chrono::milliseconds(0)).has_value();
+}
+
+// The real program under a drag source of the test's own. The window takes no drop: it
+// does not offer itself as a drop target, so a file manager's drag over it is not accepted
+// and nothing is sent to it, not even when the source's window is gone by the time an
+// answer would be due (SDL's answer to a window that is gone would end the program with
+// Xlib's BadWindow). SDL keeps no memory for any drop, also not for a source that sends its
+// drop regardless (SDL 2 still answers that one and reads its data, but queues nothing),
+// and the program runs on unharmed.
+TEST(DropOnTheWindow, NotAcceptedAndNothingKept) {
     const struct {
         const char* name;
+        DragSource::Play play;
+        bool refused;  // whether the drop must be refused, not only come to nothing
+    } plays[] = {
+        {"as a file manager plays it", DragSource::Play::AsFileManager, true},
+        {"the source's window gone before an answer", DragSource::Play::Vanishing, true},
+        {"sent regardless of the window's offer", DragSource::Play::Regardless, false},
+    };
+    const struct {
         const char* type;
         std::vector<std::string> items;
         int drops;
-    } cases[] = {
-        {"files", "text/uri-list", {"file:///tmp/kelvarine-a.txt", "file:///tmp/b%20c.png"}, 10},
-        {"text", "text/plain", {"first line", "second line", "third"}, 4},
+    } drops[] = {
+        {"text/uri-list", {"file:///tmp/kelvarine-a.txt", "file:///tmp/b%20c.png"}, 10},
+        {"text/plain", {"first line", "second line", "third"}, 4},
     };
     XConnection x{std::getenv("DISPLAY")};
     ASSERT_TRUE(x);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const auto& p : plays) {
+        SCOPED_TRACE(p.name);
         ProbedProgram program;
         ASSERT_TRUE(program.Start());
         const BoardWindow shown = WaitForBoardWindow(x.Get(), 20s);
         const Window window = shown.window;
         ASSERT_NE(window, 0u) << shown.failure;
         DragSource source(x.Get());
-        // SDL keeps the blocks of its queue's longest fill for reuse: a few drops in a row
-        // first fill it further than the measured ones will, each of which is taken, one
-        // event per frame, before the next.
-        for (int i = 0; i < 3; ++i)
-            ASSERT_TRUE(source.Drop(window, c.type, c.items, 240, 240, 10s)) << "warm-up " << i;
+        // SDL keeps the blocks of its queue's longest fill for reuse: a few frames first.
+        ASSERT_TRUE(WaitFrames(program.live, 20));
         const long before = Settled(program.live);
-        for (int i = 0; i < c.drops; ++i) {
-            ASSERT_TRUE(source.Drop(window, c.type, c.items, 40 + i * 40, 200, 10s)) << i;
-            ASSERT_TRUE(WaitFrames(program.live, static_cast<long>(c.items.size()) + 10));
+        for (const auto& d : drops) {
+            SCOPED_TRACE(d.type);
+            for (int i = 0; i < d.drops; ++i) {
+                const DropOutcome outcome =
+                    source.Drop(window, d.type, d.items, 40 + i * 40, 200, 3s, p.play);
+                EXPECT_FALSE(outcome.aware) << "the window offers itself as a drop target";
+                if (p.refused) {
+                    EXPECT_FALSE(outcome.Accepted()) << "drop " << i << ": " << outcome.Describe();
+                }
+                ASSERT_TRUE(WaitFrames(program.live, static_cast<long>(d.items.size()) + 10))
+                    << "no frames after drop " << i;
+            }
         }
         const long after = Settled(program.live);
-        EXPECT_EQ(after - before, 0)
-            << "blocks SDL still holds after " << c.drops << " drops of " << c.items.size();
+        EXPECT_EQ(after - before, 0) << "blocks SDL still holds after the drops";
+        ASSERT_TRUE(Running(program.process)) << program.Ended(0s).Describe();
+        EXPECT_TRUE(ShowsBoard(Capture(x.Get(), window)));
         RequestClose(x.Get(), window);
         const ChildResult run = program.Ended(20s);
         EXPECT_TRUE(run.exited && run.code == 0) << run.Describe();

@@ -23,20 +23,11 @@ ChildResult RunProgram(const std::vector<std::string>& env) {
     return WaitForEnd(program, seconds(60), "kelvarine did not end by itself");
 }
 
-// SDL's error text for the failing step, found by doing the same in a separate process.
-std::string SdlTextWith(const char* driver, bool createRenderer) {
+// SDL's error text for starting with `driver`, found by doing the same in a separate process.
+std::string SdlTextWith(const char* driver) {
     const ChildResult probe = RunInChild([&] {
         setenv("SDL_VIDEODRIVER", driver, 1);
-        if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) != 0) {
-            std::fputs(SDL_GetError(), stdout);
-            return;
-        }
-        if (!createRenderer) return;
-        SDL_Window* window = SDL_CreateWindow("probe", SDL_WINDOWPOS_UNDEFINED,
-                                              SDL_WINDOWPOS_UNDEFINED, 480, 480, SDL_WINDOW_SHOWN);
-        if (window == nullptr) return;
-        if (SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) == nullptr)
-            std::fputs(SDL_GetError(), stdout);
+        if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) != 0) std::fputs(SDL_GetError(), stdout);
     });
     EXPECT_FALSE(probe.out.empty()) << "the probe did not fail as expected: " << probe.Describe();
     return probe.out;
@@ -55,16 +46,13 @@ TEST(Failure, FailedBySdlItself) {
         const char* name;
         const char* driver;
         const char* method;
-        bool createRenderer;  // SDL starts and fails only at the renderer
     } cases[] = {
-        {"an unknown video driver", "kelvarine-no-such-driver", "CSDL::Init", false},
-        {"the dummy driver has windows but no accelerated renderer", "dummy",
-         "CSDL::CreateRenderer", true},
+        {"an unknown video driver", "kelvarine-no-such-driver", "CSDL::Init"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const ChildResult run = RunProgram({std::string("SDL_VIDEODRIVER=") + c.driver});
-        ExpectFailureLine(run, c.method, SdlTextWith(c.driver, c.createRenderer));
+        ExpectFailureLine(run, c.method, SdlTextWith(c.driver));
     }
 }
 
@@ -75,6 +63,7 @@ TEST(Failure, InjectedIntoTheProgram) {
         const char* method;
     } cases[] = {
         {"SDL_CreateWindow", "CSDL::CreateWindow"},
+        {"SDL_CreateRenderer", "CSDL::CreateRenderer"},
         {"SDL_CreateTexture", "CSDL::CreateTexture"},
         {"SDL_UpdateTexture", "CSDL::UpdateTexture"},
         {"SDL_RenderCopy", "CSDL::RenderCopy"},

@@ -64,8 +64,9 @@ std::optional<int> WaitPid(pid_t pid, std::chrono::milliseconds limit) {
 }  // namespace
 
 std::string ChildResult::Describe() const {
-    std::string text = exited ? "exit status " + std::to_string(code)
-                              : "killed by signal " + std::to_string(signal);
+    std::string text = exited        ? "exit status " + std::to_string(code)
+                       : signal != 0 ? "killed by signal " + std::to_string(signal)
+                                     : std::string("still running: it had not ended");
     text += "\n--- stdout ---\n" + out + "\n--- stderr ---\n" + err;
     return text;
 }

@@ -4,6 +4,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <sstream>
 
 namespace {
 
@@ -11,11 +12,22 @@ Atom Intern(::Display* display, const char* name) {
     return XInternAtom(display, name, False);
 }
 
+Window MakeSourceWindow(::Display* display) {
+    return XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+}
+
 }  // namespace
 
-DragSource::DragSource(::Display* d) : display(d) {
-    source = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+std::string DropOutcome::Describe() const {
+    std::ostringstream text;
+    text << (aware ? "offers XdndAware" : "no XdndAware") << "; status "
+         << (statusCame ? (statusAccepted ? "accepts" : "refuses") : "none") << "; data "
+         << (dataTaken ? "converted" : "not asked for") << "; finished "
+         << (finishedCame ? (finishedAccepted ? "accepted" : "refused") : "none");
+    return text.str();
 }
+
+DragSource::DragSource(::Display* d) : display(d), source(MakeSourceWindow(d)) {}
 
 DragSource::~DragSource() {
     if (source != 0) XDestroyWindow(display, source);
@@ -37,7 +49,7 @@ void DragSource::Send(Window target, Atom type, long l1, long l2, long l3, long 
     XFlush(display);
 }
 
-void DragSource::Serve(const XSelectionRequestEvent& request) {
+void DragSource::Serve(const XSelectionRequestEvent& request, DropOutcome& outcome) {
     XEvent reply{};
     reply.xselection.type = SelectionNotify;
     reply.xselection.requestor = request.requestor;
@@ -51,18 +63,19 @@ void DragSource::Serve(const XSelectionRequestEvent& request) {
                         reinterpret_cast<const unsigned char*>(data.data()),
                         static_cast<int>(data.size()));
         reply.xselection.property = request.property;
+        outcome.dataTaken = true;
     }
     XSendEvent(display, request.requestor, False, NoEventMask, &reply);
     XFlush(display);
 }
 
 bool DragSource::Await(Atom type, XClientMessageEvent& message,
-                       std::chrono::steady_clock::time_point deadline) {
+                       std::chrono::steady_clock::time_point deadline, DropOutcome& outcome) {
     for (;;) {
         while (XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
-            if (event.type == SelectionRequest) Serve(event.xselectionrequest);
+            if (event.type == SelectionRequest) Serve(event.xselectionrequest, outcome);
             if (event.type == ClientMessage && event.xclient.window == source &&
                 event.xclient.message_type == type) {
                 message = event.xclient;
@@ -77,29 +90,30 @@ bool DragSource::Await(Atom type, XClientMessageEvent& message,
     }
 }
 
-testing::AssertionResult DragSource::Drop(Window target, const std::string& type,
-                                          const std::vector<std::string>& items, int x, int y,
-                                          std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
+DropOutcome DragSource::Drop(Window target, const std::string& type,
+                             const std::vector<std::string>& items, int x, int y,
+                             std::chrono::milliseconds limit, Play play) {
+    DropOutcome outcome;
     // The target says which protocol version it speaks in its XdndAware property.
     Atom actual = None;
     int format = 0;
     unsigned long count = 0;
     unsigned long after = 0;
     unsigned char* value = nullptr;
+    long version = 5;
     if (XGetWindowProperty(display, target, Intern(display, "XdndAware"), 0, 1, False, XA_ATOM,
-                           &actual, &format, &count, &after, &value) != Success ||
-        value == nullptr || count != 1)
-        return testing::AssertionFailure() << "the window does not offer itself as a drop target";
-    const long version = std::min(5L, static_cast<long>(*reinterpret_cast<Atom*>(value)));
-    XFree(value);
+                           &actual, &format, &count, &after, &value) == Success &&
+        value != nullptr && count == 1) {
+        outcome.aware = true;
+        version = std::min(5L, static_cast<long>(*reinterpret_cast<Atom*>(value)));
+    }
+    if (value != nullptr) XFree(value);
+    if (!outcome.aware && play != Play::Regardless) return outcome;
 
     dataType = Intern(display, type.c_str());
     data.clear();
     for (const std::string& item : items) data += item + "\r\n";
     XSetSelectionOwner(display, Intern(display, "XdndSelection"), source, CurrentTime);
-    if (XGetSelectionOwner(display, Intern(display, "XdndSelection")) != source)
-        return testing::AssertionFailure() << "could not own the XdndSelection";
 
     int rootX = 0;
     int rootY = 0;
@@ -111,17 +125,25 @@ testing::AssertionResult DragSource::Drop(Window target, const std::string& type
          None);
     Send(target, Intern(display, "XdndPosition"), 0, (rootX << 16) | rootY, CurrentTime,
          static_cast<long>(Intern(display, "XdndActionCopy")));
+    if (play == Play::Vanishing) {
+        Send(target, Intern(display, "XdndDrop"), 0, CurrentTime, 0, 0);
+        XDestroyWindow(display, source);
+        XSync(display, False);
+        source = MakeSourceWindow(display);
+        return outcome;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     XClientMessageEvent status{};
-    if (!Await(Intern(display, "XdndStatus"), status, deadline))
-        return testing::AssertionFailure() << "no XdndStatus from the window";
-    if ((status.data.l[1] & 1) == 0)
-        return testing::AssertionFailure() << "the window will not accept " << type;
-
+    if (Await(Intern(display, "XdndStatus"), status, deadline, outcome)) {
+        outcome.statusCame = true;
+        outcome.statusAccepted = (status.data.l[1] & 1) != 0;
+    }
     Send(target, Intern(display, "XdndDrop"), 0, CurrentTime, 0, 0);
     XClientMessageEvent finished{};
-    if (!Await(Intern(display, "XdndFinished"), finished, deadline))
-        return testing::AssertionFailure() << "no XdndFinished from the window";
-    if ((finished.data.l[1] & 1) == 0)
-        return testing::AssertionFailure() << "the window refused the drop";
-    return testing::AssertionSuccess();
+    if (Await(Intern(display, "XdndFinished"), finished, std::chrono::steady_clock::now() + limit,
+              outcome)) {
+        outcome.finishedCame = true;
+        outcome.finishedAccepted = (finished.data.l[1] & 1) != 0;
+    }
+    return outcome;
 }

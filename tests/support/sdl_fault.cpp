@@ -5,7 +5,8 @@
 // Every other call, and every call while KELVARINE_FAULT is unset, passes straight through.
 // KELVARINE_FAULT=SDL_GetVideoDriver instead tells the program of none of SDL's video
 // drivers but those that show no window (SDL_GetNumVideoDrivers and SDL_GetVideoDriver
-// see the shorter list; SDL itself is not changed).
+// see the shorter list; SDL itself is not changed), as an SDL built without the others
+// would; without a display, SDL's own choice is then one of those.
 //
 // Built as a preload library for the real binary, and linked into test programs that
 // need the same seam in-process.
@@ -57,9 +58,18 @@ extern "C" {
 SDL_Window* SDL_CreateWindow(const char* title, int x, int y, int w, int h, Uint32 flags) {
     KELVARINE_REAL(SDL_CreateWindow);
     if (!Armed("SDL_CreateWindow")) return real(title, x, y, w, h, flags);
-    SDL_Window* window = real(title, x, y, 1 << 20, 1 << 20, flags);  // too large for SDL
+    // A window for both OpenGL and Vulkan, which every SDL refuses before it makes one.
+    SDL_Window* window = real(title, x, y, w, h, flags | SDL_WINDOW_OPENGL | SDL_WINDOW_VULKAN);
     Record();
     return window;
+}
+
+SDL_Renderer* SDL_CreateRenderer(SDL_Window* window, int index, Uint32 flags) {
+    KELVARINE_REAL(SDL_CreateRenderer);
+    if (!Armed("SDL_CreateRenderer")) return real(window, index, flags);
+    SDL_Renderer* renderer = real(nullptr, index, flags);  // a renderer for no window
+    Record();
+    return renderer;
 }
 
 SDL_Texture* SDL_CreateTexture(SDL_Renderer* renderer, Uint32 format, int access, int w, int h) {

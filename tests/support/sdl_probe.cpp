@@ -6,6 +6,8 @@
 //                           per count: presents, uploads, delays, delays_of_1ms
 //   KELVARINE_PROBE_UPLOAD  the pixels of the first SDL_UpdateTexture, row by row as
 //                           32-bit words in memory order (width x height, no padding)
+//   KELVARINE_PROBE_DRIVER  when the program creates a window, this file gets the name of
+//                           the video driver SDL started (SDL_GetCurrentVideoDriver)
 //   KELVARINE_PROBE_LIVE    a file of at least a page (ProbeLive.h makes one) in which the
 //                           counts of ProbeLiveCounts are kept up to date while the
 //                           program runs; SDL's allocator is then routed through counters
@@ -126,6 +128,20 @@ void SaveUpload(SDL_Texture* texture, const SDL_Rect* rect, const void* pixels, 
 #define KELVARINE_REAL(name) static const auto real = Next<decltype(&name)>(#name)
 
 extern "C" {
+
+SDL_Window* SDL_CreateWindow(const char* title, int x, int y, int w, int h, Uint32 flags) {
+    KELVARINE_REAL(SDL_CreateWindow);
+    SDL_Window* window = real(title, x, y, w, h, flags);
+    const char* path = std::getenv("KELVARINE_PROBE_DRIVER");
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (path != nullptr && driver != nullptr) {
+        if (std::FILE* file = std::fopen(path, "w")) {
+            std::fputs(driver, file);
+            std::fclose(file);
+        }
+    }
+    return window;
+}
 
 void SDL_RenderPresent(SDL_Renderer* renderer) {
     KELVARINE_REAL(SDL_RenderPresent);
