@@ -96,6 +96,17 @@ TEST(WindowsFolder, HoldsTheProgramSdlAndTheLicencesOnly) {
     EXPECT_NE(fs::canonical(fs::current_path()), fs::canonical(folder));
 }
 
+// Both binaries come stripped: no COFF symbol table (the exports stay in their own table).
+TEST(WindowsProgramFile, ProgramAndSdlAreStripped) {
+    const fs::path folder = fs::path(KELVARINE_WINDOWS_EXE).parent_path();
+    for (const char* name : {"kelvarine.exe", "SDL2.dll"}) {
+        const std::vector<unsigned char> pe = ReadFile(folder / name);
+        ASSERT_FALSE(pe.empty()) << "cannot read " << name;
+        const std::size_t coff = Field(pe, 0x3c, 4) + 4;
+        EXPECT_EQ(Field(pe, coff + 12, 4), 0u) << name << " has a symbol table";
+    }
+}
+
 TEST(WindowsProgramFile, HasItsIconAndVersionResources) {
     const std::vector<unsigned char> pe = ReadFile(KELVARINE_WINDOWS_EXE);
     ASSERT_FALSE(pe.empty()) << "cannot read " << KELVARINE_WINDOWS_EXE;
