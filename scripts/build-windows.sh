@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds Kelvarine for 64-bit Windows with Debian's MinGW-w64 into build-windows/:
-# kelvarine.exe with SDL2.dll and the MinGW runtime DLLs it needs beside it, a folder that
-# runs as it is on Windows (or under Wine).
+# kelvarine.exe (with its icon and version resource, and the compiler's runtimes linked
+# in) with SDL2.dll beside it, and any runtime DLL that either imports, a folder that runs
+# as it is on Windows (or under Wine). scripts/package.sh windows makes the zip of it.
 #
 # SDL2 for MinGW is taken from KELVARINE_WINDOWS_SDL2 (an install prefix) or the MinGW
 # sysroot when it is there; otherwise it is built once from Debian's own source of SDL2

@@ -268,6 +268,21 @@ remove_root() {
     as_root rm -rf "$dir"
 }
 
+# unpack_zip ZIP DIR FILE: unpacks a package's ZIP alone into DIR (emptied first), where
+# its one folder must hold FILE. Prints that folder.
+unpack_zip() {
+    local zip=$1 dir=$2 file=$3 folder
+    rm -rf "$dir" && mkdir -p "$dir" && unzip -q "$zip" -d "$dir" || return 1
+    folder=$(echo "$dir"/*/)
+    folder=${folder%/}
+    if [ ! -f "$folder/$file" ]; then
+        echo "$zip holds no $file in a folder of its own" >&2
+        return 1
+    fi
+    echo "Testing $zip, unpacked into $folder" >&2
+    echo "$folder"
+}
+
 # build_sdl_from_source PREFIX NAME CMAKE-ARGS...: builds Debian's source of SDL2
 # (sdl_source) with SDL's CMake, in Release and with the arguments given, and installs it
 # into PREFIX, which appears only once the install is complete. NAME is the target, for

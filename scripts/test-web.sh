@@ -1,16 +1,26 @@
 #!/usr/bin/env bash
-# Builds the web version (scripts/build-web.sh), serves it on 127.0.0.1 and checks it in
-# headless Chromium through the DevTools protocol: the canvas pixel for pixel against the
-# board rule, the page's responsiveness while the frame loop runs, and the loop's passes
-# per second. KELVARINE_CHROMIUM names another Chromium binary.
+# Builds the web zip (scripts/package.sh web), unpacks it into an empty folder and checks
+# the page from there, served on 127.0.0.1: in headless Chromium through the DevTools
+# protocol (tests/web/check_page.py: the canvas pixel for pixel against the board rule,
+# at device scale 1 and 2, the page's responsiveness while the frame loop runs, the loop's
+# passes per second, the sentences for a browser without WebGL and for the page opened as
+# a file), and in Firefox ESR on a virtual X display through Marionette
+# (tests/web/check_firefox.py: the board at device scale 2, served and as a file, and
+# without WebGL). KELVARINE_CHROMIUM and KELVARINE_FIREFOX name other browsers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib.sh
 
-bash scripts/build-web.sh
-if [ -z "${KELVARINE_CHROMIUM:-}" ]; then
-    need_packages chromium python3
-else
-    need_packages python3
-fi
-python3 tests/web/check_page.py "${KELVARINE_WEB_BUILD:-build-web}"
+bash scripts/package.sh web
+zip=$(ls -t dist/kelvarine-*-web.zip | head -n1)
+browsers=()
+[ -n "${KELVARINE_CHROMIUM:-}" ] || browsers+=(chromium)
+# Firefox's WebGL runs on Mesa's GL through EGL on the virtual display.
+[ -n "${KELVARINE_FIREFOX:-}" ] || browsers+=(firefox-esr "${DISPLAY_PACKAGES[@]}" libegl1 libegl-mesa0)
+need_packages python3 unzip "${browsers[@]}"
+
+folder=$(unpack_zip "$zip" build-web-test/unpacked kelvarine.html)
+status=0
+python3 tests/web/check_page.py "$folder" || status=1
+python3 tests/web/check_firefox.py "$folder" || status=1
+exit $status

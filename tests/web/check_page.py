@@ -7,8 +7,11 @@ protocol over a pipe (Python's standard library only). Checked: the canvas is th
 back with gl.readPixels right after its draw call, in one some seconds later, in a
 screenshot of the canvas and in a frame after pointer moves over it; a 10 ms timer of
 the page keeps firing while the blocking frame loop runs; the loop keeps passing (its
-rate is printed). Then, in a browser without WebGL, the page shows the program's one
-failure line and nothing more.
+rate is printed). At device scale 2, every canvas pixel is a block of 2 x 2 screen pixels
+of its own colour, and at 1.5 every screen pixel is still the cell grey or black (never
+smoothed into its neighbours). In a browser without WebGL, the
+page shows the program's one failure line and the sentence that it needs WebGL; opened as
+a file, the sentence that it has to be served over HTTP.
 
 Usage: check_page.py BUILD_DIR  (BUILD_DIR holds kelvarine.html, .js and .wasm).
 Chromium is KELVARINE_CHROMIUM, or chromium on PATH.
@@ -39,6 +42,13 @@ CELL_PITCH = 16
 CELL_SIZE = 14
 CELL_COLOUR = (0x46, 0x46, 0x46)
 GAP_COLOUR = (0x00, 0x00, 0x00)
+
+# The page's own sentences (#notice) for a browser without WebGL and for a page opened as
+# a file.
+WEBGL_NOTICE = "Kelvarine needs WebGL, which this browser does not offer or has turned off."
+FILE_NOTICE = ("Kelvarine has to be served over HTTP: opened as a file, the page cannot load "
+               "its program. Serve this folder (for example with python3 -m http.server) and "
+               "open the page from there.")
 
 # Seconds the loop runs while the timer and the loop passes are measured.
 MEASURE_SECONDS = 5.0
@@ -117,25 +127,28 @@ def expected_pixel(x, y):
     return CELL_COLOUR if inside else GAP_COLOUR
 
 
-def check_picture(what, width, height, pixel_at):
-    """Compares every pixel with the board rule; pixel_at(x, y) gives (r, g, b, a)."""
-    if (width, height) != (WIDTH, HEIGHT):
-        raise Failure(f"{what}: {width} x {height} pixels, expected {WIDTH} x {HEIGHT}")
+def check_picture(what, width, height, pixel_at, scale=1):
+    """Compares every pixel with the board rule, each board pixel a block of scale x scale
+    pixels of the picture; pixel_at(x, y) gives (r, g, b, a)."""
+    if (width, height) != (WIDTH * scale, HEIGHT * scale):
+        raise Failure(f"{what}: {width} x {height} pixels, expected {WIDTH * scale} x "
+                      f"{HEIGHT * scale}")
     wrong = 0
     first = None
-    for y in range(HEIGHT):
-        for x in range(WIDTH):
+    for y in range(height):
+        for x in range(width):
             actual = pixel_at(x, y)
-            expected = expected_pixel(x, y) + (255,)
+            expected = expected_pixel(x // scale, y // scale) + (255,)
             if actual != expected:
                 wrong += 1
                 if first is None:
                     first = (x, y, expected, actual)
     if wrong:
         x, y, expected, actual = first
-        raise Failure(f"{what}: {wrong} of {WIDTH * HEIGHT} pixels wrong; first at ({x}, {y}): "
+        raise Failure(f"{what}: {wrong} of {width * height} pixels wrong; first at ({x}, {y}): "
                       f"expected {rgba_text(expected)}, actual {rgba_text(actual)}")
-    return f"{what}: all {WIDTH * HEIGHT} pixels follow the board rule"
+    blocks = f", each a block of {scale} x {scale}" if scale > 1 else ""
+    return f"{what}: all {WIDTH * HEIGHT} pixels follow the board rule{blocks}"
 
 
 def rgba_text(rgba):
@@ -156,7 +169,7 @@ def check_readback(what, capture):
     return check_picture(what, width, height, pixel_at)
 
 
-def check_screenshot(what, png):
+def check_screenshot(what, png, scale=1):
     try:
         width, height, channels, rows = decode_png(png)
     except BadPng as e:
@@ -166,7 +179,7 @@ def check_screenshot(what, png):
         px = tuple(rows[y][x * channels:(x + 1) * channels])
         return px if channels == 4 else px + (255,)
 
-    return check_picture(what, width, height, pixel_at)
+    return check_picture(what, width, height, pixel_at, scale)
 
 
 class Server:
@@ -224,6 +237,7 @@ class Browser:
         while True:
             chunk = os.read(self.from_browser, 1 << 20)
             if not chunk:
+                os.close(self.from_browser)
                 self.incoming.put(None)
                 return
             buffer += chunk
@@ -278,6 +292,10 @@ class Browser:
         except subprocess.TimeoutExpired:
             os.killpg(self.process.pid, 9)
             self.process.wait()
+        # Each browser's pipes are closed with it, so that the next one's get the small
+        # descriptor numbers that the shell's redirections take.
+        os.close(self.to_browser)
+        self.log.close()
         shutil.rmtree(self.profile, ignore_errors=True)
 
 
@@ -351,12 +369,12 @@ class Results:
             self.passed += 1
 
 
-def open_page(browser, url):
+def open_page(browser, url, scale=1):
     page = Page(browser)
     page.call("Runtime.enable")
     page.call("Page.enable")
     page.call("Emulation.setDeviceMetricsOverride",
-              {"width": 800, "height": 700, "deviceScaleFactor": 1, "mobile": False})
+              {"width": 800, "height": 700, "deviceScaleFactor": scale, "mobile": False})
     page.call("Page.addScriptToEvaluateOnNewDocument", {"source": HOOK})
     print(f"Opening {url}")
     page.call("Page.navigate", {"url": url})
@@ -465,6 +483,77 @@ def check_board(browser, url, results):
     check("page", lambda: quiet(page))
 
 
+def check_scaled(browser, url, results):
+    """The page on screens of device scale 2 and 1.5: the canvas keeps its 480 x 480 CSS
+    pixels; at 2 each of its pixels is 2 x 2 screen pixels of its own colour, and at 1.5
+    (where a canvas pixel covers one or two screen pixels a side) every screen pixel is
+    still the cell grey or black, never a blend of the two."""
+    for scale in (2, 1.5):
+        page = open_page(browser, url, scale=scale)
+        wait_for(page, "window.__kelvarine && __kelvarine.captures.length > 0",
+                 f"the first frame at device scale {scale}", 60)
+
+        def screenshot():
+            box = page.eval("(() => { const r = document.getElementById('canvas')"
+                            ".getBoundingClientRect(); return {x: r.left, y: r.top, "
+                            "ratio: devicePixelRatio}; })()")
+            if box["ratio"] != scale:
+                raise Failure(f"devicePixelRatio {box['ratio']}, expected {scale}")
+            shot = base64.b64decode(page.call("Page.captureScreenshot", {
+                "format": "png",
+                "clip": {"x": box["x"], "y": box["y"], "width": WIDTH, "height": HEIGHT,
+                         "scale": 1}})["data"])
+            what = f"DevTools screenshot of the canvas at device scale {scale}"
+            if scale == int(scale):
+                return check_screenshot(what, shot, scale=int(scale))
+            return check_two_colours(what, shot, round(WIDTH * scale))
+
+        results.check(f"device scale {scale}", screenshot)
+        results.check(f"page at device scale {scale}", lambda: quiet(page))
+        page.call("Page.close")
+
+
+def check_two_colours(what, png, size):
+    """Every pixel of a size x size screenshot is the cell grey or black."""
+    try:
+        width, height, channels, rows = decode_png(png)
+    except BadPng as e:
+        raise Failure(f"{what}: screenshot: {e}") from None
+    if (width, height) != (size, size):
+        raise Failure(f"{what}: {width} x {height} pixels, expected {size} x {size}")
+    allowed = {bytes(CELL_COLOUR), bytes(GAP_COLOUR)}
+    for y in range(height):
+        for x in range(width):
+            pixel = bytes(rows[y][x * channels:x * channels + 3])
+            if pixel not in allowed:
+                raise Failure(f"{what}: pixel ({x}, {y}) is {pixel.hex()}, neither the cell "
+                              "grey nor black")
+    return f"{what}: all {width * height} screen pixels are the cell grey or black"
+
+
+def page_texts(page):
+    return page.eval("({status: document.getElementById('status').textContent, "
+                     "notice: document.getElementById('notice').textContent, "
+                     "output: document.getElementById('output').textContent})")
+
+
+def check_from_file(browser, url, results):
+    """The page opened as a file: it cannot fetch its .wasm, and says that it has to be
+    served over HTTP, with nothing of the runtime's own failure."""
+    page = open_page(browser, url)
+    wait_for(page, "(document.getElementById('notice')?.textContent ?? '') !== ''",
+             "the page's sentence for a file", 60)
+
+    def sentence():
+        texts = page_texts(page)
+        if texts != {"status": "", "notice": FILE_NOTICE, "output": ""}:
+            raise Failure(f"the page shows {texts!r}, expected only the sentence "
+                          f"{FILE_NOTICE!r}")
+        return f"only the sentence {FILE_NOTICE[:40]!r}…"
+
+    results.check("opened as a file", sentence)
+
+
 def check_without_webgl(browser, url, results):
     """The page in a browser without WebGL: SDL finds no accelerated renderer, and the
     program's one failure line is all it shows."""
@@ -487,7 +576,14 @@ def check_without_webgl(browser, url, results):
                           "the failure")
         return f"exactly one line, {text.strip()!r}, and no frame"
 
+    def sentence():
+        notice = page_texts(page)["notice"]
+        if notice != WEBGL_NOTICE:
+            raise Failure(f"the page says {notice!r}, expected {WEBGL_NOTICE!r}")
+        return f"beside it, {WEBGL_NOTICE!r}"
+
     results.check("no WebGL", failure_line)
+    results.check("no WebGL sentence", sentence)
     results.check("page without WebGL", lambda: quiet(page))
 
 
@@ -498,24 +594,36 @@ def quiet(page):
     return "no exceptions or console errors"
 
 
-def scenario(binary, extra_args, fn, url, results):
-    browser = Browser(binary, extra_args)
+def scenario(open_browser, fn, url, results):
+    """Runs fn(browser, url, results) in a browser of its own, which open_browser() starts;
+    a Failure that ends the scenario early counts as one failed check."""
     try:
-        fn(browser, url, results)
+        browser = open_browser()
+        try:
+            fn(browser, url, results)
+        finally:
+            browser.close()
     except Failure as failure:
         print(f"FAIL  {failure}")
         results.failed += 1
-    finally:
-        browser.close()
+
+
+def page_folder(doc):
+    """The folder named on the command line, when it holds kelvarine.html; None after a
+    line on standard error otherwise (the usage line is the second to last of doc)."""
+    if len(sys.argv) != 2:
+        print(doc.strip().splitlines()[-2], file=sys.stderr)
+        return None
+    folder = os.path.abspath(sys.argv[1])
+    if not os.path.isfile(os.path.join(folder, "kelvarine.html")):
+        print(f"No kelvarine.html in {folder}", file=sys.stderr)
+        return None
+    return folder
 
 
 def main():
-    if len(sys.argv) != 2:
-        print(__doc__.strip().splitlines()[-2], file=sys.stderr)
-        return 2
-    build_dir = os.path.abspath(sys.argv[1])
-    if not os.path.isfile(os.path.join(build_dir, "kelvarine.html")):
-        print(f"No kelvarine.html in {build_dir}", file=sys.stderr)
+    build_dir = page_folder(__doc__)
+    if build_dir is None:
         return 2
     binary = os.environ.get("KELVARINE_CHROMIUM") or shutil.which("chromium")
     if not binary:
@@ -525,8 +633,14 @@ def main():
     server = Server(build_dir)
     try:
         url = f"http://127.0.0.1:{server.port}/kelvarine.html"
-        scenario(binary, [], check_board, url, results)
-        scenario(binary, ["--disable-3d-apis"], check_without_webgl, url, results)
+        def chromium(*args):
+            return lambda: Browser(binary, args)
+
+        scenario(chromium(), check_board, url, results)
+        scenario(chromium(), check_scaled, url, results)
+        scenario(chromium("--disable-3d-apis"), check_without_webgl, url, results)
+        scenario(chromium(), check_from_file,
+                 "file://" + os.path.join(build_dir, "kelvarine.html"), results)
     finally:
         server.close()
     print(f"web: {results.passed} passed, {results.failed} failed")

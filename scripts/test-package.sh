@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Builds the Debian package (scripts/package.sh deb, which fails on a lintian error) and
+# installs it as a user of Debian 12 would, with `apt-get install ./kelvarine_….deb`, into a
+# brand-new minimal root of bookworm. There, `kelvarine` on PATH must show the exact board
+# on an X server (Xvfb, installed in the root as a user's system has an X server) with the
+# window class of its desktop entry, and a window manager's close request must end it with
+# status 0 and no output; desktop-file-validate and appstreamcli pass on the installed
+# files; and a purge must leave none of the package's files behind.
+#
+# The root is made under ${TMPDIR:-/var/tmp} and deleted afterwards; its first debootstrap
+# and the packages its apt downloads are kept in $KELVARINE_CACHE/roots/. Needs root
+# (sudo otherwise).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/lib.sh
+
+suite=bookworm
+bash scripts/package.sh deb
+deb=$(ls -t dist/kelvarine_*.deb | head -n1)
+
+# kelvarine-xwin waits for the window, captures it and closes it as a window manager does;
+# it is a Debian 12 binary, run in the root with its libraries installed there.
+need_packages "${BUILD_PACKAGES[@]}" libx11-dev libpng-dev
+cmake -S . -B build-package-tools -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+    -DKELVARINE_BENCHMARKS=OFF >/dev/null
+cmake --build build-package-tools --parallel "${KELVARINE_JOBS:-$(nproc)}" \
+    --target kelvarine-xwin >/dev/null
+
+root=$(mktemp -d "${TMPDIR:-/var/tmp}/kelvarine-package.XXXXXX")
+archives="$KELVARINE_CACHE/roots/$suite-archives"
+unbind_archives() {
+    if mountpoint -q "$root/var/cache/apt/archives"; then
+        as_root umount "$root/var/cache/apt/archives"
+    fi
+}
+trap 'unbind_archives; remove_root "$root"' EXIT
+debian_root "$suite" "$root"
+# What the root's apt downloads is kept for the next run (minbase deletes it otherwise).
+mkdir -p "$archives/partial"
+as_root mount --bind "$archives" "$root/var/cache/apt/archives"
+as_root rm -f "$root/etc/apt/apt.conf.d/docker-clean"
+echo 'Binary::apt::APT::Keep-Downloaded-Packages "true";' |
+    as_root tee "$root/etc/apt/apt.conf.d/99kelvarine-keep-debs" >/dev/null
+
+work=$root/root/kelvarine-test
+mkdir -p "$work"
+cp "$deb" build-package-tools/kelvarine-xwin scripts/check_board_png.py "$work/"
+cp scripts/test-package-root.sh "$work/"
+echo "=== $(basename "$deb") in a new Debian $suite root"
+in_root "$root" bash /root/kelvarine-test/test-package-root.sh "/root/kelvarine-test/$(basename "$deb")"
