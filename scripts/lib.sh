@@ -190,7 +190,9 @@ debian_mirror() {
 # debian_root SUITE DIR: makes DIR (new or empty) a brand-new minimal root of Debian SUITE,
 # made by debootstrap --variant=minbase from the machine's own mirror. The first root of a
 # suite is kept as a tarball in $KELVARINE_CACHE/roots/ and later roots are unpacked from
-# it. Inside the root, apt accepts a suite whose Release file is past its date. Needs root.
+# it. Inside the root, apt accepts a suite whose Release file is past its date, and what
+# it downloads is kept in $KELVARINE_CACHE/roots/SUITE-archives/ (bound in until
+# remove_root), so a later root of the suite downloads nothing it has. Needs root.
 debian_root() {
     local suite=$1 dir=$2
     local tarball="$KELVARINE_CACHE/roots/$suite-minbase.tar.gz"
@@ -220,6 +222,13 @@ debian_root() {
     echo 'Acquire::Check-Valid-Until "false";' |
         as_root tee "$dir/etc/apt/apt.conf.d/99kelvarine-no-valid-until" >/dev/null
     as_root cp /etc/resolv.conf "$dir/etc/resolv.conf" 2>/dev/null || true
+    local archives="$KELVARINE_CACHE/roots/$suite-archives"
+    mkdir -p "$archives/partial"
+    as_root mount --bind "$archives" "$dir/var/cache/apt/archives"
+    # Minimal roots delete what apt downloaded after every install.
+    as_root rm -f "$dir/etc/apt/apt.conf.d/docker-clean"
+    echo 'Binary::apt::APT::Keep-Downloaded-Packages "true";' |
+        as_root tee "$dir/etc/apt/apt.conf.d/99kelvarine-keep-debs" >/dev/null
 }
 
 # in_root DIR CMD [ARG...]: runs CMD chrooted in DIR as root, with the machine's /proc, /sys
@@ -255,11 +264,15 @@ unbind_root() {
     done
 }
 
-# remove_root DIR: unbinds whatever is still bound in DIR and deletes it.
+# remove_root DIR: unbinds whatever is still bound in DIR (the machine's file systems, the
+# kept downloads) and deletes it.
 remove_root() {
     local dir=$1
     [ -d "$dir" ] || return 0
     unbind_root "$dir"
+    if mountpoint -q "$dir/var/cache/apt/archives"; then
+        as_root umount "$dir/var/cache/apt/archives"
+    fi
     # Nothing may be deleted through a binding that is somehow still there.
     if grep -q " $(realpath "$dir")/" /proc/mounts; then
         echo "remove_root: $dir still has mounts; not deleting it" >&2

@@ -10,7 +10,8 @@
 # What is tested is the committed HEAD of this clone (uncommitted changes are not). The
 # root is made under ${TMPDIR:-/var/tmp} and deleted afterwards, whatever the outcome; its
 # first debootstrap is kept in $KELVARINE_CACHE/roots/, and so are the packages its apt
-# downloads, so a second run downloads nothing that it has. Needs root (sudo otherwise).
+# downloads (debian_root in scripts/lib.sh), so a second run downloads nothing it has.
+# Needs root (sudo otherwise).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib.sh
@@ -24,17 +25,6 @@ suite=$1
 root=$(mktemp -d "${TMPDIR:-/var/tmp}/kelvarine-$suite.XXXXXX")
 trap 'remove_root "$root"' EXIT
 debian_root "$suite" "$root"
-
-# The root's downloaded packages are kept beside its tarball between runs.
-archives="$KELVARINE_CACHE/roots/$suite-archives"
-mkdir -p "$archives/partial"
-as_root mount --bind "$archives" "$root/var/cache/apt/archives"
-unbind_archives() { mountpoint -q "$root/var/cache/apt/archives" && as_root umount "$root/var/cache/apt/archives"; }
-trap 'unbind_archives; remove_root "$root"' EXIT
-# Keep what apt downloads: minbase roots delete it after every install.
-as_root rm -f "$root/etc/apt/apt.conf.d/docker-clean"
-echo 'Binary::apt::APT::Keep-Downloaded-Packages "true";' |
-    as_root tee "$root/etc/apt/apt.conf.d/99kelvarine-keep-debs" >/dev/null
 
 git clone -q --no-hardlinks . "$root/root/kelvarine"
 # In the root, apt-get's output goes to the clone's build/apt.log as on the host.

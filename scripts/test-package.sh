@@ -27,20 +27,8 @@ cmake --build build-package-tools --parallel "${KELVARINE_JOBS:-$(nproc)}" \
     --target kelvarine-xwin >/dev/null
 
 root=$(mktemp -d "${TMPDIR:-/var/tmp}/kelvarine-package.XXXXXX")
-archives="$KELVARINE_CACHE/roots/$suite-archives"
-unbind_archives() {
-    if mountpoint -q "$root/var/cache/apt/archives"; then
-        as_root umount "$root/var/cache/apt/archives"
-    fi
-}
-trap 'unbind_archives; remove_root "$root"' EXIT
+trap 'remove_root "$root"' EXIT
 debian_root "$suite" "$root"
-# What the root's apt downloads is kept for the next run (minbase deletes it otherwise).
-mkdir -p "$archives/partial"
-as_root mount --bind "$archives" "$root/var/cache/apt/archives"
-as_root rm -f "$root/etc/apt/apt.conf.d/docker-clean"
-echo 'Binary::apt::APT::Keep-Downloaded-Packages "true";' |
-    as_root tee "$root/etc/apt/apt.conf.d/99kelvarine-keep-debs" >/dev/null
 
 work=$root/root/kelvarine-test
 mkdir -p "$work"
