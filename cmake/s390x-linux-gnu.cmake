@@ -3,7 +3,7 @@
 # runs the tests as it would on the machine itself.
 #   cmake -S tests/bigendian -B build-s390x --toolchain cmake/s390x-linux-gnu.cmake \
 #         -DCMAKE_PREFIX_PATH=<prefix of an SDL2 built for s390x>
-# (scripts/test-bigendian.sh builds that SDL2 and does the rest.)
+# (scripts/ci/test-bigendian.sh builds that SDL2 and does the rest.)
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR s390x)
 

@@ -4,10 +4,12 @@
 # (16 to 256 pixels) for the Windows program and the web page's favicon. The results are
 # committed, so building needs neither tool; rerun this after changing the SVG.
 set -euo pipefail
-cd "$(dirname "$0")"
-source ../scripts/lib.sh
+cd "$(dirname "$0")/.."
+source scripts/internal/lib.sh
 
+# From the top of the tree, so that apt-get's log goes to build/ as for every script.
 need_packages librsvg2-bin icoutils
+cd packaging
 sizes=(16 22 24 32 48 64 128 256 512)
 for size in "${sizes[@]}"; do
     dir=icons/hicolor/${size}x${size}/apps

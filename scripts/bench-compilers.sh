@@ -8,10 +8,10 @@
 #
 # ROUNDS defaults to 3; e.g. --benchmark_filter='Fill|Draw|Spans' leaves out the frames,
 # whose time is SDL's and the GL driver's, the same code under both compilers.
-# Environment: KELVARINE_NO_INSTALL=1 skips installing packages (see scripts/lib.sh).
+# Environment: KELVARINE_NO_INSTALL=1 skips installing packages (see scripts/internal/lib.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/lib.sh
+source scripts/internal/lib.sh
 
 rounds=3
 if [[ ${1:-} =~ ^[0-9]+$ ]]; then
@@ -22,7 +22,7 @@ fi
 need_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${DISPLAY_PACKAGES[@]}" libbenchmark-dev clang python3
 for preset in release clang; do
     cmake --preset "$preset" >/dev/null
-    cmake --build --preset "$preset" --parallel "$(nproc)" --target kelvarine_bench
+    cmake --build --preset "$preset" --parallel "$BUILD_JOBS" --target kelvarine_bench
 done
 
 out=$(mktemp -d)

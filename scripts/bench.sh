@@ -5,14 +5,14 @@
 # run, with the minimum-time flag that the installed Google Benchmark takes (1.7 takes a
 # number of seconds, 1.8 and later a number with a unit).
 #
-# Environment: KELVARINE_NO_INSTALL=1 skips installing packages (see scripts/lib.sh).
+# Environment: KELVARINE_NO_INSTALL=1 skips installing packages (see scripts/internal/lib.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/lib.sh
+source scripts/internal/lib.sh
 
 need_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${DISPLAY_PACKAGES[@]}" libbenchmark-dev
 cmake --preset release >/dev/null
-cmake --build --preset release --parallel "$(nproc)" --target kelvarine_bench
+cmake --build --preset release --parallel "$BUILD_JOBS" --target kelvarine_bench
 bench=build/bench/kelvarine_bench
 if [ "${1:-}" = --brief ]; then
     shift

@@ -6,7 +6,7 @@
 # HTTP and open kelvarine.html (a page loaded from file:// cannot fetch its .wasm).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/lib.sh
+source scripts/internal/lib.sh
 
 # Emscripten and its tools, CMake and make for both builds, and (when SDL2 is built here)
 # libsdl2-dev: its version names the SDL source that is built.
@@ -20,7 +20,7 @@ fi
 # /usr/share/nodejs, which only Debian's own node searches by itself.
 export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs
 
-jobs=${KELVARINE_JOBS:-$(nproc)}
+jobs=$BUILD_JOBS
 build=${KELVARINE_WEB_BUILD:-build-web}
 
 # KELVARINE_WEB_SDL2 names an SDL2 built for Emscripten that is installed already (its

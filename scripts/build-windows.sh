@@ -9,12 +9,12 @@
 # with SDL's CMake and kept in $KELVARINE_CACHE (default ~/.cache/kelvarine).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/lib.sh
+source scripts/internal/lib.sh
 
 triple=x86_64-w64-mingw32
 toolchain=$PWD/cmake/mingw-w64-x86_64.cmake
 out=build-windows  # the binaryDir of the windows preset
-jobs=${KELVARINE_JOBS:-$(nproc)}
+jobs=$BUILD_JOBS
 
 need_packages cmake make gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix \
     binutils-mingw-w64-x86-64

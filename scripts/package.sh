@@ -10,7 +10,7 @@
 # builds are the ones of scripts/build-windows.sh and scripts/build-web.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/lib.sh
+source scripts/internal/lib.sh
 
 kinds=("$@")
 [ ${#kinds[@]} -gt 0 ] || kinds=(deb windows web)
@@ -24,7 +24,7 @@ for kind in "${kinds[@]}"; do
     esac
 done
 
-jobs=${KELVARINE_JOBS:-$(nproc)}
+jobs=$BUILD_JOBS
 mkdir -p dist
 
 # cpack_into BUILD_DIR: makes BUILD_DIR's package with CPack and moves it into dist/

@@ -7,10 +7,10 @@
 # A build/ that a test run configured keeps its tests.
 #
 # Environment: KELVARINE_NO_INSTALL=1 skips installing packages; on a machine without
-# dpkg and apt-get nothing is installed either (see need_packages in scripts/lib.sh).
+# dpkg and apt-get nothing is installed either (see need_packages in scripts/internal/lib.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/lib.sh
+source scripts/internal/lib.sh
 
 headless=false
 [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && headless=true
@@ -23,7 +23,7 @@ fi
 testing=OFF
 grep -qx 'BUILD_TESTING:BOOL=ON' build/CMakeCache.txt 2>/dev/null && testing=ON
 cmake --preset release -DBUILD_TESTING="$testing" >/dev/null
-cmake --build --preset release --parallel "$(nproc)" --target kelvarine \
+cmake --build --preset release --parallel "$BUILD_JOBS" --target kelvarine \
     $($headless && echo kelvarine-xwin)
 
 if ! $headless; then

@@ -6,14 +6,17 @@
 # Environment: KELVARINE_NO_INSTALL=1 skips installing packages (it only names the
 # missing ones); without dpkg and apt-get nothing is installed either, and CMake finds
 # what it needs or says what is missing. apt-get's output goes to build/apt.log.
-# KELVARINE_PRESETS names the builds to run (default "release asan").
+# KELVARINE_PRESETS names the builds to run (default "release asan"). KELVARINE_JOBS caps
+# the build jobs (default: one per processor) and CTest's (default: the preset's).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/lib.sh
+source scripts/internal/lib.sh
 
 need_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${DISPLAY_PACKAGES[@]}" libbenchmark-dev
 
-jobs=$(nproc)
+# CTest runs as many tests at once as the preset says, or KELVARINE_JOBS.
+ctest_jobs=()
+[ -n "${KELVARINE_JOBS:-}" ] && ctest_jobs=(--parallel "$KELVARINE_JOBS")
 # Both builds run whatever the first one does; the script fails at the end, naming each
 # build that failed and where.
 failed=()
@@ -21,9 +24,9 @@ for preset in ${KELVARINE_PRESETS:-release asan}; do
     echo "=== $preset build"
     if ! cmake --preset "$preset" >/dev/null; then
         failed+=("$preset (configure)")
-    elif ! cmake --build --preset "$preset" --parallel "$jobs"; then
+    elif ! cmake --build --preset "$preset" --parallel "$BUILD_JOBS"; then
         failed+=("$preset (build)")
-    elif ! ctest --preset "$preset" --parallel "$jobs"; then
+    elif ! ctest --preset "$preset" "${ctest_jobs[@]}"; then
         failed+=("$preset (tests)")
     fi
 done

@@ -33,8 +33,7 @@ import time
 # The PNG reader of the screenshot checker in scripts/, which runs on its own as well
 # (imported without leaving a bytecode cache in the tree).
 sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir,
-                                "scripts"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "png"))
 from check_board_png import BadPng, decode_png  # noqa: E402
 
 WIDTH = HEIGHT = 480

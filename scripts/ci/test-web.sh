@@ -8,8 +8,8 @@
 # (tests/web/check_firefox.py: the board at device scale 2, served and as a file, and
 # without WebGL). KELVARINE_CHROMIUM and KELVARINE_FIREFOX name other browsers.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-source scripts/lib.sh
+cd "$(dirname "$0")/../.."
+source scripts/internal/lib.sh
 
 bash scripts/package.sh web
 zip=$(ls -t dist/kelvarine-*-web.zip | head -n1)

@@ -38,6 +38,10 @@ need_packages() {
     fi
 }
 
+# How many jobs every script's builds run: KELVARINE_JOBS, or one per processor. (CTest's
+# jobs are the test presets' own unless KELVARINE_JOBS is set.)
+BUILD_JOBS=${KELVARINE_JOBS:-$(nproc)}
+
 # What building and running the program needs, and all that it needs.
 BUILD_PACKAGES=(g++ make cmake pkg-config libsdl2-dev)
 # What kelvarine-xwin, the X client that waits for the window, captures it as a PNG and
@@ -299,7 +303,7 @@ unpack_zip() {
 # build_sdl_from_source PREFIX NAME CMAKE-ARGS...: builds Debian's source of SDL2
 # (sdl_source) with SDL's CMake, in Release and with the arguments given, and installs it
 # into PREFIX, which appears only once the install is complete. NAME is the target, for
-# the messages. KELVARINE_JOBS caps the build jobs (default nproc). (Called
+# the messages. BUILD_JOBS caps the build jobs. (Called
 # where errexit does not hold: every step checks.)
 build_sdl_from_source() {
     local prefix=$1 name=$2 source work
@@ -310,7 +314,7 @@ build_sdl_from_source() {
     echo "Building SDL2 for $name from $source into $prefix"
     if ! cmake -S "$source" -B "$work/build" -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_INSTALL_PREFIX="$work/install" -DSDL_TEST=OFF "$@" >"$work/log" 2>&1 ||
-        ! cmake --build "$work/build" --parallel "${KELVARINE_JOBS:-$(nproc)}" \
+        ! cmake --build "$work/build" --parallel "$BUILD_JOBS" \
             >>"$work/log" 2>&1 ||
         ! cmake --install "$work/build" >>"$work/log" 2>&1; then
         tail -n 60 "$work/log"

@@ -11,8 +11,8 @@
 # and the packages its apt downloads are kept in $KELVARINE_CACHE/roots/. Needs root
 # (sudo otherwise).
 set -euo pipefail
-cd "$(dirname "$0")/.."
-source scripts/lib.sh
+cd "$(dirname "$0")/../.."
+source scripts/internal/lib.sh
 
 suite=bookworm
 bash scripts/package.sh deb
@@ -23,7 +23,7 @@ deb=$(ls -t dist/kelvarine_*.deb | head -n1)
 need_packages "${BUILD_PACKAGES[@]}" libx11-dev libpng-dev
 cmake -S . -B build-package-tools -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
     -DKELVARINE_BENCHMARKS=OFF >/dev/null
-cmake --build build-package-tools --parallel "${KELVARINE_JOBS:-$(nproc)}" \
+cmake --build build-package-tools --parallel "$BUILD_JOBS" \
     --target kelvarine-xwin >/dev/null
 
 root=$(mktemp -d "${TMPDIR:-/var/tmp}/kelvarine-package.XXXXXX")
@@ -32,7 +32,7 @@ debian_root "$suite" "$root"
 
 work=$root/root/kelvarine-test
 mkdir -p "$work"
-cp "$deb" build-package-tools/kelvarine-xwin scripts/check_board_png.py "$work/"
-cp scripts/test-package-root.sh "$work/"
+cp "$deb" build-package-tools/kelvarine-xwin tests/png/check_board_png.py "$work/"
+cp scripts/internal/package-root.sh "$work/"
 echo "=== $(basename "$deb") in a new Debian $suite root"
-in_root "$root" bash /root/kelvarine-test/test-package-root.sh "/root/kelvarine-test/$(basename "$deb")"
+in_root "$root" bash /root/kelvarine-test/package-root.sh "/root/kelvarine-test/$(basename "$deb")"

@@ -9,13 +9,13 @@
 # $KELVARINE_CACHE (default ~/.cache/kelvarine). GoogleTest is built from the sources that
 # libgtest-dev ships, with each build's own compiler.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-source scripts/lib.sh
+cd "$(dirname "$0")/../.."
+source scripts/internal/lib.sh
 
 triple=s390x-linux-gnu
 toolchain=$PWD/cmake/$triple.cmake
 out=build-bigendian
-jobs=${KELVARINE_JOBS:-$(nproc)}
+jobs=$BUILD_JOBS
 
 need_packages "${BUILD_PACKAGES[@]}" libgtest-dev "g++-$triple" qemu-user
 

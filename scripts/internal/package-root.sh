@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The part of scripts/test-package.sh that runs inside the new Debian root, as root:
-#   test-package-root.sh /path/to/kelvarine_….deb
+# The part of scripts/ci/test-package.sh that runs inside the new Debian root, as root:
+#   package-root.sh /path/to/kelvarine_….deb
 # kelvarine-xwin and check_board_png.py lie beside this script. Ends with status 0 only
 # when every check passed; each check prints one line.
 set -euo pipefail

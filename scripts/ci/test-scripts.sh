@@ -12,8 +12,9 @@ set -euo pipefail
 # All of it is one block, which bash reads whole before it runs any of it, so that nothing
 # the checks do to the script's file or its offset can cut it short.
 {
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 root=$PWD
+source scripts/internal/lib.sh
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -65,7 +66,7 @@ absent=kelvarine-no-such-package
 
 # need_packages in a shell of its own, in a scratch folder (its log goes to build/ there).
 need() {
-    (cd "$work" && source "$root/scripts/lib.sh" && need_packages "$@")
+    (cd "$work" && source "$root/scripts/internal/lib.sh" && need_packages "$@")
 }
 
 check "no dpkg or apt-get: names the packages and goes on" 0 \
@@ -98,7 +99,7 @@ rm -f build/kelvarine-screenshot.png
 check "scripts/run.sh without dpkg and apt-get" 0 "Kelvarine ended with status 0" \
     env -u DISPLAY -u WAYLAND_DISPLAY PATH="$no_apt" bash scripts/run.sh
 check "  its screenshot" 0 "every one of its 230400 pixels exact" \
-    python3 scripts/check_board_png.py build/kelvarine-screenshot.png
+    python3 tests/png/check_board_png.py build/kelvarine-screenshot.png
 
 # A machine without the test packages, as CMake sees it: a toolchain file (CMake reads its
 # name from the environment on a first configure) that tells CMake not to find them, in a
@@ -125,7 +126,7 @@ check "scripts/run.sh without dpkg, apt-get and the test packages" 0 \
     env -u DISPLAY -u WAYLAND_DISPLAY PATH="$no_apt" \
     CMAKE_TOOLCHAIN_FILE="$work/no-test-packages.cmake" bash "$tree/scripts/run.sh"
 check "  its screenshot" 0 "every one of its 230400 pixels exact" \
-    python3 scripts/check_board_png.py "$tree/build/kelvarine-screenshot.png"
+    python3 tests/png/check_board_png.py "$tree/build/kelvarine-screenshot.png"
 checks=$((checks + 1))
 [ ! -e "$tree/build/tests" ] || {
     echo "FAILED: scripts/run.sh configured the tests"
@@ -135,7 +136,7 @@ checks=$((checks + 1))
 tree=$(fresh_tree by-hand)
 check "the README's by-hand build with SDL2 alone" 1 "Error in CSDL::Init : " \
     env CMAKE_TOOLCHAIN_FILE="$work/sdl2-only.cmake" bash -c \
-    "cd '$tree' && cmake -S . -B build >/dev/null && cmake --build build --parallel $(nproc) >/dev/null &&
+    "cd '$tree' && cmake -S . -B build >/dev/null && cmake --build build --parallel $BUILD_JOBS >/dev/null &&
      [ ! -e build/tests ] && SDL_VIDEODRIVER=kelvarine-no-such-driver build/kelvarine"
 
 for preset in release asan; do

@@ -19,16 +19,16 @@
 # with apt-get download and unpacked for this run alone (nothing is installed), unless
 # KELVARINE_NO_INSTALL=1, which skips that run with a note.
 #
-# Environment: KELVARINE_NO_INSTALL=1 skips installing packages (see scripts/lib.sh).
+# Environment: KELVARINE_NO_INSTALL=1 skips installing packages (see scripts/internal/lib.sh).
 set -euo pipefail
-cd "$(dirname "$0")/.."
-source scripts/lib.sh
+cd "$(dirname "$0")/../.."
+source scripts/internal/lib.sh
 
 need_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${DISPLAY_PACKAGES[@]}" "${WAYLAND_PACKAGES[@]}"
 
 # First the checker itself, on pictures made to be right and wrong.
 work=$(mktemp -d)
-if ! python3 scripts/check_board_png_test.py >"$work/checker.log" 2>&1; then
+if ! python3 tests/png/check_board_png_test.py >"$work/checker.log" 2>&1; then
     cat "$work/checker.log"
     rm -rf "$work"
     echo "test-wayland: FAILED: the screenshot checker's own test"
@@ -100,7 +100,7 @@ shoot() {
         return 3
     }
     mv "$shot" "$work/capture.png"
-    python3 scripts/check_board_png.py "$work/capture.png" --background "$desktop" --frame
+    python3 tests/png/check_board_png.py "$work/capture.png" --background "$desktop" --frame
 }
 
 # until_shot STATUS SECONDS: captures until the checker returns STATUS; prints the last

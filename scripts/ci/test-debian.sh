@@ -4,20 +4,20 @@
 # mirror), into which the project is cloned. Only the Release build and its suite run
 # there; the sanitizer build is the host's.
 #
-#   scripts/test-debian.sh trixie      # Debian 13: SDL 2.32
-#   scripts/test-debian.sh sid         # unstable: sdl2-compat on SDL3
+#   scripts/ci/test-debian.sh trixie      # Debian 13: SDL 2.32
+#   scripts/ci/test-debian.sh sid         # unstable: sdl2-compat on SDL3
 #
 # What is tested is the committed HEAD of this clone (uncommitted changes are not). The
 # root is made under ${TMPDIR:-/var/tmp} and deleted afterwards, whatever the outcome; its
 # first debootstrap is kept in $KELVARINE_CACHE/roots/, and so are the packages its apt
-# downloads (debian_root in scripts/lib.sh), so a second run downloads nothing it has.
+# downloads (debian_root in scripts/internal/lib.sh), so a second run downloads nothing it has.
 # Needs root (sudo otherwise).
 set -euo pipefail
-cd "$(dirname "$0")/.."
-source scripts/lib.sh
+cd "$(dirname "$0")/../.."
+source scripts/internal/lib.sh
 
 if [ $# -ne 1 ]; then
-    echo "usage: scripts/test-debian.sh SUITE" >&2
+    echo "usage: scripts/ci/test-debian.sh SUITE" >&2
     exit 2
 fi
 suite=$1

@@ -8,8 +8,8 @@
 # (unpacked/) and the new Wine prefix is made (wine-prefix/); both are made afresh on
 # every run.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-source scripts/lib.sh
+cd "$(dirname "$0")/../.."
+source scripts/internal/lib.sh
 
 bash scripts/package.sh windows
 zip=$(ls -t dist/kelvarine-*-windows-x86_64.zip | head -n1)
@@ -18,7 +18,7 @@ zip=$(ls -t dist/kelvarine-*-windows-x86_64.zip | head -n1)
 # 32-bit half), and the GL driver its Direct3D runs on for SDL's accelerated renderer.
 need_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${DISPLAY_PACKAGES[@]}" wine64 libgl1 \
     unzip
-jobs=${KELVARINE_JOBS:-$(nproc)}
+jobs=$BUILD_JOBS
 test_build=build-windows-test
 prefix=$PWD/$test_build/wine-prefix
 unpacked=$PWD/$test_build/unpacked
