@@ -7,7 +7,10 @@
 std::int32_t board[kBoardCells][kBoardCells];
 
 CPalette MakePalette() {
-    return {CColor(70, 70, 70, 255), CColor(220, 0, 0, 255), CColor(0, 150, 0, 255)};
+    CPalette palette;
+    for (std::size_t state = 0; state < palette.size(); ++state)
+        palette[state] = CColor(kStateColours[state]);
+    return palette;
 }
 
 void ResetBoard() {
@@ -30,7 +33,7 @@ CPalette StartUp() {
     OpenClosedStandardStreams();
     screen.Init(kWindowTitle, kWindowWidth, kWindowHeight);
     screen.CreateBuffer();
-    screen.Clear(CColor(0, 0, 0, 255));
+    screen.Clear(CColor(kBackgroundColour));
     const CPalette palette = MakePalette();
     ResetBoard();
     return palette;

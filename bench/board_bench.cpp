@@ -28,8 +28,8 @@
 
 namespace {
 
-constexpr int kCells = 30 * 30;
-constexpr long kCellPixels = 14 * 14;
+constexpr int kCells = kBoardCells * kBoardCells;
+constexpr long kCellPixels = kCellSize * kCellSize;
 
 CPalette palette;
 
@@ -44,9 +44,11 @@ struct Fills {
     Fills() {
         surface = SDL_CreateRGBSurfaceWithFormat(0, kWindowWidth, kWindowHeight, 32,
                                                  SDL_PIXELFORMAT_ARGB8888);
-        surfaceGrey = SDL_MapRGBA(surface->format, 70, 70, 70, 255);
-        for (int y = 0; y < 30; ++y)
-            for (int x = 0; x < 30; ++x) rects.push_back({x * 16, y * 16, 14, 14});
+        const CColor grey(kStateColours[0]);
+        surfaceGrey = SDL_MapRGBA(surface->format, grey.r, grey.g, grey.b, grey.a);
+        for (int y = 0; y < kBoardCells; ++y)
+            for (int x = 0; x < kBoardCells; ++x)
+                rects.push_back({x * kCellPitch, y * kCellPitch, kCellSize, kCellSize});
     }
     ~Fills() { SDL_FreeSurface(surface); }
 
@@ -76,10 +78,11 @@ struct Fills {
     // whole lines.
     void PartialLines() {
         const std::uint32_t grey = palette[0].Word();
-        for (int y = 0; y < kWindowHeight; ++y) {
-            if (y % 16 >= 14) continue;
+        for (int y = 0; y < kBoardCells * kCellPitch; ++y) {
+            if (y % kCellPitch >= kCellSize) continue;
             std::uint32_t* const row = words.get() + y * kWindowWidth;
-            for (int x = 0; x < 30; ++x) std::fill_n(row + x * 16, 14, grey);
+            for (int x = 0; x < kBoardCells; ++x)
+                std::fill_n(row + x * kCellPitch, kCellSize, grey);
         }
         benchmark::DoNotOptimize(words.get());
         benchmark::ClobberMemory();
@@ -118,7 +121,9 @@ struct Segment {
     int x0, y0, x1, y1;
 };
 
-// Every direction and a spread of lengths, all inside the 480 x 480 buffer.
+// Every direction and a spread of lengths, all inside a buffer of 480 x 480 or more.
+static_assert(kWindowWidth >= 480 && kWindowHeight >= 480,
+              "the benchmark's lines and outlines are laid out for a window of 480 x 480 or more");
 std::vector<Segment> Mix() {
     std::vector<Segment> mix;
     const int lengths[] = {3, 17, 60, 200};
@@ -181,11 +186,12 @@ void BM_Frame(benchmark::State& state) {
 // The same frame in plain code straight on SDL: its own buffer, plain loops, and the
 // three SDL calls, with no call layer and no checks.
 void PlainSdlFrame(std::vector<std::uint32_t>& pixels) {
-    const std::uint32_t grey = 0xFF464646u;
-    for (int cy = 0; cy < 30; ++cy)
-        for (int cx = 0; cx < 30; ++cx)
-            for (int y = cy * 16; y < cy * 16 + 14; ++y)
-                for (int x = cx * 16; x < cx * 16 + 14; ++x) pixels[x + y * kWindowWidth] = grey;
+    const std::uint32_t grey = kStateColours[0];
+    for (int cy = 0; cy < kBoardCells; ++cy)
+        for (int cx = 0; cx < kBoardCells; ++cx)
+            for (int y = cy * kCellPitch; y < cy * kCellPitch + kCellSize; ++y)
+                for (int x = cx * kCellPitch; x < cx * kCellPitch + kCellSize; ++x)
+                    pixels[x + y * kWindowWidth] = grey;
     SDL_UpdateTexture(screen.texture, nullptr, pixels.data(), kWindowWidth * 4);
     SDL_RenderCopy(screen.renderer, screen.texture, nullptr, nullptr);
     SDL_RenderPresent(screen.renderer);
@@ -193,7 +199,7 @@ void PlainSdlFrame(std::vector<std::uint32_t>& pixels) {
 
 void BM_PlainSdlFrame(benchmark::State& state) {
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(kWindowWidth) * kWindowHeight,
-                                      0xFF000000u);
+                                      kBackgroundColour);
     for (auto _ : state) PlainSdlFrame(pixels);
 }
 

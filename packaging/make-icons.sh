@@ -1,15 +1,48 @@
 #!/usr/bin/env bash
-# Draws the icon's PNGs and the Windows .ico from icons/kelvarine.svg, into icons/: one PNG
-# per size of the hicolor theme (icons/hicolor/NxN/apps/kelvarine.png) and kelvarine.ico
-# (16 to 256 pixels) for the Windows program and the web page's favicon. The results are
-# committed, so building needs neither tool; rerun this after changing the SVG.
+# Draws the icon from the board's colours: icons/kelvarine.svg, three by three cells of the
+# board as the program draws them, in app/Board.h's geometry and colours (from the board's
+# facts, made afresh here with app/facts/), and from it, into icons/, one PNG per size of
+# the hicolor theme (icons/hicolor/NxN/apps/kelvarine.png) and kelvarine.ico (16 to 256
+# pixels) for the Windows program and the web page's favicon. The results are committed,
+# so building needs neither tool; rerun this after changing a colour in app/Board.h
+# (tests/png/icon_test.py fails until then).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/internal/lib.sh
 
 # From the top of the tree, so that apt-get's log goes to build/ as for every script.
-need_packages librsvg2-bin icoutils
+need_packages librsvg2-bin icoutils g++ cmake make
+facts=$(mktemp -d)
+trap 'rm -rf "$facts"' EXIT
+cmake -S app/facts -B "$facts" >/dev/null
+cmake --build "$facts" >/dev/null
+"$facts/kelvarine-board-facts" >"$facts/board.env"
+source "$facts/board.env"
 cd packaging
+
+# The SVG: the cells of state 0, one of state 1 in the middle and one of state 2 in the
+# corner, on the background.
+read -r -a states <<<"$KELVARINE_STATE_COLOURS"
+colour() { echo "#${1:2}" | tr 'A-F' 'a-f'; }
+side=$((3 * KELVARINE_CELL_PITCH))
+margin=$(((KELVARINE_CELL_PITCH - KELVARINE_CELL_SIZE) / 2))
+{
+    echo '<?xml version="1.0" encoding="UTF-8"?>'
+    echo "<!-- Kelvarine's icon: three by three cells of the board as the program draws them, in"
+    echo "     its geometry and colours. packaging/make-icons.sh draws it from app/Board.h. -->"
+    echo "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"$side\" height=\"$side\" viewBox=\"0 0 $side $side\">"
+    echo "  <rect width=\"$side\" height=\"$side\" rx=\"3\" fill=\"$(colour "$KELVARINE_BACKGROUND_COLOUR")\"/>"
+    for cy in 0 1 2; do
+        for cx in 0 1 2; do
+            state=0
+            [ "$cx$cy" = 11 ] && state=1
+            [ "$cx$cy" = 22 ] && state=2
+            echo "  <rect x=\"$((margin + cx * KELVARINE_CELL_PITCH))\" y=\"$((margin + cy * KELVARINE_CELL_PITCH))\"" \
+                "width=\"$KELVARINE_CELL_SIZE\" height=\"$KELVARINE_CELL_SIZE\" fill=\"$(colour "${states[$state]}")\"/>"
+        done
+    done
+    echo '</svg>'
+} >icons/kelvarine.svg
 sizes=(16 22 24 32 48 64 128 256 512)
 for size in "${sizes[@]}"; do
     dir=icons/hicolor/${size}x${size}/apps
@@ -22,4 +55,4 @@ ico=()
 for size in 16 24 32 48 64; do ico+=("icons/hicolor/${size}x${size}/apps/kelvarine.png"); done
 icotool --create --output icons/kelvarine.ico "${ico[@]}" \
     --raw=icons/hicolor/256x256/apps/kelvarine.png
-echo "Made ${#sizes[@]} PNGs and kelvarine.ico in $PWD/icons"
+echo "Made kelvarine.svg, ${#sizes[@]} PNGs and kelvarine.ico in $PWD/icons"

@@ -31,15 +31,18 @@ if ! $headless; then
 fi
 
 shot=build/kelvarine-screenshot.png
+# The window's title, as app/Board.h states it.
+source build/board.env
+title=$KELVARINE_WINDOW_TITLE
 start_xvfb
 trap stop_xvfb EXIT
 echo "No display: running Kelvarine on the virtual display $DISPLAY"
 build/kelvarine "$@" &
 program=$!
-build/kelvarine-xwin wait Kelvarine 30
+build/kelvarine-xwin wait "$title" 30
 sleep 3
-build/kelvarine-xwin shot Kelvarine "$shot"
-build/kelvarine-xwin close Kelvarine
+build/kelvarine-xwin shot "$title" "$shot"
+build/kelvarine-xwin close "$title"
 status=0
 wait "$program" || status=$?
 echo "Kelvarine ended with status $status; its window is in $PWD/$shot"

@@ -15,9 +15,10 @@
 
 namespace {
 
-constexpr std::uint32_t kGrey = 0xFF464646u;
-constexpr std::uint32_t kRed = 0xFFDC0000u;
-constexpr std::uint32_t kGreen = 0xFF009600u;
+constexpr std::uint32_t kGrey = kStateColours[0];
+constexpr std::uint32_t kRed = kStateColours[1];
+constexpr std::uint32_t kGreen = kStateColours[2];
+constexpr int kLast = kBoardCells - 1;
 
 using Colours = std::map<std::pair<int, int>, std::uint32_t>;
 
@@ -59,9 +60,14 @@ class BoardTest : public testing::Test {
         });
     }
 
+    // The whole buffer, which must be the window's size.
     static testing::AssertionResult BufferShows(const Colours& coloured = {}) {
+        if (screen.width != kWindowWidth || screen.height != kWindowHeight)
+            return testing::AssertionFailure()
+                   << "the buffer is " << screen.width << " x " << screen.height << ", expected "
+                   << kWindowWidth << " x " << kWindowHeight;
         return EveryPixel(
-            480, 480, [](int x, int y) { return screen.GetPixel(x, y).Word(); },
+            screen.width, screen.height, [](int x, int y) { return screen.GetPixel(x, y).Word(); },
             [&](int x, int y) { return Expected(x, y, coloured); });
     }
 
@@ -69,7 +75,7 @@ class BoardTest : public testing::Test {
     // frame: what the last frame presented.
     static testing::AssertionResult WindowShows(const Colours& coloured = {}) {
         return WindowComesToShow(
-            screen.window, 480, 480,
+            screen.window, kWindowWidth, kWindowHeight,
             [&](int x, int y) { return Expected(x, y, coloured) & 0xFFFFFFu; }, [] {});
     }
 };
@@ -84,12 +90,15 @@ TEST_F(BoardTest, ChangedCellsShowInTheNextFrame) {
     RunFrame(palette);
     // Corners and an inner cell, so that a swapped board[x][y] index shows.
     board[0][0] = 1;
-    board[29][0] = 2;
-    board[0][29] = 1;
-    board[29][29] = 2;
+    board[kLast][0] = 2;
+    board[0][kLast] = 1;
+    board[kLast][kLast] = 2;
     board[3][7] = 2;
-    const Colours changed = {
-        {{0, 0}, kRed}, {{29, 0}, kGreen}, {{0, 29}, kRed}, {{29, 29}, kGreen}, {{3, 7}, kGreen}};
+    const Colours changed = {{{0, 0}, kRed},
+                             {{kLast, 0}, kGreen},
+                             {{0, kLast}, kRed},
+                             {{kLast, kLast}, kGreen},
+                             {{3, 7}, kGreen}};
     RunFrame(palette);
     EXPECT_TRUE(BufferShows(changed));
     EXPECT_TRUE(WindowShows(changed)) << "the frame presented before it drew";

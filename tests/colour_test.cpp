@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -68,11 +69,10 @@ TEST(Colour, WordBytesInMemoryAndRoundTrips) {
     }
 }
 
-TEST(Colour, PaletteIsGreyRedGreen) {
+TEST(Colour, PaletteIsTheStatedColours) {
     const CPalette palette = MakePalette();
-    EXPECT_EQ(Hex(palette[0].Word()), Hex(0xFF464646u));
-    EXPECT_EQ(Hex(palette[1].Word()), Hex(0xFFDC0000u));
-    EXPECT_EQ(Hex(palette[2].Word()), Hex(0xFF009600u));
+    for (std::size_t state = 0; state < palette.size(); ++state)
+        EXPECT_EQ(Hex(palette[state].Word()), Hex(kStateColours[state])) << "state " << state;
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "Board.h"
 #include "BoardWindow.h"
 #include "Launch.h"
 #include "PointerFlood.h"
@@ -147,7 +148,7 @@ TEST_F(DesktopTest, ANamedDriverStillWins) {
     while (program->live.Presents() < 10 && Clock::now() < deadline)
         std::this_thread::sleep_for(10ms);
     EXPECT_GE(program->live.Presents(), 10) << "no frames drawn offscreen";
-    EXPECT_TRUE(FindWindows(x.Get(), "Kelvarine").empty()) << "offscreen opened a real window";
+    EXPECT_TRUE(FindWindows(x.Get(), kWindowTitle).empty()) << "offscreen opened a real window";
     program->process.Signal(SIGTERM);
     const ChildResult run = program->Ended(20s);
     EXPECT_TRUE(run.exited && run.code == 0) << run.Describe();

@@ -2,6 +2,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -9,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "Board.h"
 #include "BoardWindow.h"
 #include "CColor.h"
 #include "Launch.h"
@@ -24,7 +26,7 @@ using Clock = std::chrono::steady_clock;
 // The real program on the test's own virtual display, looked at from outside.
 class WindowTest : public LaunchTest {};
 
-TEST_F(WindowTest, OneWindowTitledKelvarineOf480By480) {
+TEST_F(WindowTest, OneWindowOfTheStatedTitleAndSize) {
     ASSERT_NO_FATAL_FAILURE(Launch());
     EXPECT_TRUE(IsTheOnlyKelvarineWindow(x.Get(), window));
     RequestClose(x.Get(), window);
@@ -45,7 +47,7 @@ TEST_F(WindowTest, CaptureIsTheBoardToThePixel) {
 TEST_F(WindowTest, PointerMotionChangesNothing) {
     ASSERT_NO_FATAL_FAILURE(Launch());
     for (int i = 0; i < 200; ++i) {
-        MovePointer(x.Get(), window, (i * 37) % 480, (i * 53) % 480);
+        MovePointer(x.Get(), window, (i * 37) % kWindowWidth, (i * 53) % kWindowHeight);
         std::this_thread::sleep_for(1ms);
         if (i % 40 == 0) {
             ASSERT_TRUE(ShowsBoard(Capture(x.Get(), window))) << "move " << i;
@@ -66,7 +68,7 @@ TEST_F(WindowTest, CloseRequestEndsWithStatusZeroAndNoOutput) {
     EXPECT_TRUE(run.exited) << run.Describe();
     EXPECT_EQ(run.code, 0) << run.Describe();
     EXPECT_EQ(run.out, "");
-    EXPECT_TRUE(FindWindows(x.Get(), "Kelvarine").empty());
+    EXPECT_TRUE(FindWindows(x.Get(), kWindowTitle).empty());
 }
 
 TEST_F(WindowTest, TerminationSignalsEndLikeAClose) {
@@ -100,11 +102,14 @@ TEST_F(WindowTest, EveryFrameAsSdlSeesIt) {
 
     // Colours, not memory words, so that the check holds on either byte order.
     const std::vector<CColor> first = probe.FirstUpload();
-    ASSERT_EQ(first.size(), 480u * 480u);
+    ASSERT_EQ(first.size(), static_cast<std::size_t>(kWindowWidth) * kWindowHeight)
+        << "the first upload is not " << kWindowWidth << " x " << kWindowHeight << " pixels";
     EXPECT_TRUE(EveryPixel(
-        480, 480,
-        [&](int px, int py) { return first[static_cast<std::size_t>(px + py * 480)].Word(); },
-        [](int px, int py) { return BoardPixel(px, py, [](int, int) { return 0xFF464646u; }); }));
+        kWindowWidth, kWindowHeight,
+        [&](int px, int py) {
+            return first[static_cast<std::size_t>(px + py * kWindowWidth)].Word();
+        },
+        StartingBoardPixel));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "Board.h"
 #include "BoardWindow.h"
 #include "Child.h"
 #include "ChildWait.h"
@@ -197,7 +198,7 @@ class WindowsProgramTest : public testing::Test {
     ChildResult Ended() { return WaitForEnd(program, kEndBound, "kelvarine.exe is still running"); }
 };
 
-TEST_F(WindowsProgramTest, OneWindowTitledKelvarineOf480By480ShowingTheBoard) {
+TEST_F(WindowsProgramTest, OneWindowOfTheStatedTitleAndSizeShowingTheBoard) {
     ASSERT_NO_FATAL_FAILURE(Launch());
     EXPECT_TRUE(IsTheOnlyKelvarineWindow(x.Get(), window));
     // Launch() waited for the board; later frames must show it just the same.
@@ -217,7 +218,7 @@ TEST_F(WindowsProgramTest, CloseRequestEndsWithStatusZeroAndNoOutput) {
     EXPECT_TRUE(run.exited) << run.Describe();
     EXPECT_EQ(run.code, 0) << run.Describe();
     EXPECT_EQ(run.out, "") << run.Describe();
-    EXPECT_TRUE(FindWindows(x.Get(), "Kelvarine").empty());
+    EXPECT_TRUE(FindWindows(x.Get(), kWindowTitle).empty());
 }
 
 TEST_F(WindowsProgramTest, UnknownVideoDriverPrintsTheFailureLineAndEndsWithOne) {
@@ -229,7 +230,7 @@ TEST_F(WindowsProgramTest, UnknownVideoDriverPrintsTheFailureLineAndEndsWithOne)
     EXPECT_EQ(run.out, "Error in CSDL::Init : bogus not available\r\n") << run.Describe();
     EXPECT_TRUE(run.exited) << run.Describe();
     EXPECT_EQ(run.code, 1) << run.Describe();
-    EXPECT_TRUE(FindWindows(x.Get(), "Kelvarine").empty());
+    EXPECT_TRUE(FindWindows(x.Get(), kWindowTitle).empty());
 }
 
 }  // namespace

@@ -32,7 +32,8 @@ debian_root "$suite" "$root"
 
 work=$root/root/kelvarine-test
 mkdir -p "$work"
-cp "$deb" build-package-tools/kelvarine-xwin tests/png/check_board_png.py "$work/"
+cp "$deb" build-package-tools/kelvarine-xwin tests/png/check_board_png.py \
+    build-package-tools/board.env "$work/"
 cp scripts/internal/package-root.sh "$work/"
 echo "=== $(basename "$deb") in a new Debian $suite root"
 in_root "$root" bash /root/kelvarine-test/package-root.sh "/root/kelvarine-test/$(basename "$deb")"

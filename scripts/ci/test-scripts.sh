@@ -98,7 +98,10 @@ grep -qF "apt-get could not install $absent; the end of build/apt.log:" "$work/o
 rm -f build/kelvarine-screenshot.png
 check "scripts/run.sh without dpkg and apt-get" 0 "Kelvarine ended with status 0" \
     env -u DISPLAY -u WAYLAND_DISPLAY PATH="$no_apt" bash scripts/run.sh
-check "  its screenshot" 0 "every one of its 230400 pixels exact" \
+# The window's size as app/Board.h states it, in the board's facts that the build writes.
+source build/board.env
+exact="every one of its $((KELVARINE_WINDOW_WIDTH * KELVARINE_WINDOW_HEIGHT)) pixels exact"
+check "  its screenshot" 0 "$exact" \
     python3 tests/png/check_board_png.py build/kelvarine-screenshot.png
 
 # A machine without the test packages, as CMake sees it: a toolchain file (CMake reads its
@@ -125,7 +128,7 @@ check "scripts/run.sh without dpkg, apt-get and the test packages" 0 \
     "Kelvarine ended with status 0" \
     env -u DISPLAY -u WAYLAND_DISPLAY PATH="$no_apt" \
     CMAKE_TOOLCHAIN_FILE="$work/no-test-packages.cmake" bash "$tree/scripts/run.sh"
-check "  its screenshot" 0 "every one of its 230400 pixels exact" \
+check "  its screenshot" 0 "$exact" \
     python3 tests/png/check_board_png.py "$tree/build/kelvarine-screenshot.png"
 checks=$((checks + 1))
 [ ! -e "$tree/build/tests" ] || {

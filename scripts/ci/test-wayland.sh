@@ -3,7 +3,7 @@
 # X display of its own) under weston, whose x11 backend runs in a window on a private
 # Xvfb. weston-screenshooter captures weston's output (weston runs with --debug, which
 # lets that client take screenshots), and every pixel of the capture must be the board
-# in its 480 x 480 window on weston's plain desktop, in whatever frame SDL draws around
+# in its window on weston's plain desktop, in whatever frame SDL draws around
 # it. This runs twice: without libdecor's plugins, where SDL draws no frame and SIGTERM
 # must end the program, and with libdecor's cairo plugin, where SDL draws a title bar and
 # a pointer click on its close button must end it. Either way with status 0 and nothing
@@ -26,18 +26,10 @@ source scripts/internal/lib.sh
 
 need_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${DISPLAY_PACKAGES[@]}" "${WAYLAND_PACKAGES[@]}"
 
-# First the checker itself, on pictures made to be right and wrong.
-work=$(mktemp -d)
-if ! python3 tests/png/check_board_png_test.py >"$work/checker.log" 2>&1; then
-    cat "$work/checker.log"
-    rm -rf "$work"
-    echo "test-wayland: FAILED: the screenshot checker's own test"
-    exit 1
-fi
-rm -rf "$work"
-
 cmake --preset release >/dev/null
 cmake --build --preset release --target kelvarine kelvarine_sdl_probe kelvarine-sdl-driver >/dev/null
+# The window's size, as app/Board.h states it (the checker reads the same file).
+source build/board.env
 
 desktop=203040 # weston's background, set below; the window is found against it
 work=$(mktemp -d)
@@ -244,7 +236,7 @@ run_on_wayland() {
     read -r x y <<<"$at"
     [ "$((y - ${frame#* }))" -ge 20 ] || fail "the frame has no title bar above the board: $line"
     # libdecor's close button is the last of the title bar, about 24 pixels square.
-    pointer $((x + 480 - 14)) $((y - 12)) click
+    pointer $((x + KELVARINE_WINDOW_WIDTH - 14)) $((y - 12)) click
     ended_cleanly "a click on the frame's close button"
     pointer 790 690
     echo "test-wayland: a click on the frame's close button ended it with status 0 and no output"

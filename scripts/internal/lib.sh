@@ -49,9 +49,9 @@ BUILD_PACKAGES=(g++ make cmake pkg-config libsdl2-dev)
 XWIN_PACKAGES=(libx11-dev libpng-dev)
 # What the test suite builds against: GoogleTest, and the X libraries that the X tools and
 # the tests link (XTest moves the pointer as a real mouse does, libpng writes and reads
-# the captures). The release and asan presets build the tests, and fail at configure
-# without these.
-TEST_PACKAGES=(libgtest-dev libxtst-dev "${XWIN_PACKAGES[@]}")
+# the captures), and Python for the checkers' own tests. The release and asan presets
+# build the tests, and fail at configure without these.
+TEST_PACKAGES=(libgtest-dev libxtst-dev python3 "${XWIN_PACKAGES[@]}")
 # What showing it on a virtual display needs: the X server and Mesa's software GL driver
 # (the accelerated renderer runs on it there).
 DISPLAY_PACKAGES=(xvfb libgl1-mesa-dri libglx-mesa0)

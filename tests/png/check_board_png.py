@@ -7,28 +7,105 @@
     check_board_png.py FILE.png --background RGB --frame
                                                  the same, the window perhaps in a frame
                                                  of its own (title bar, border, shadow)
+    --board FILE, anywhere: the board's facts (a build's board.env); by default the
+    board.env beside this script, else the one in the tree's build/.
 
-The window is 480 x 480: cell (x, y) covers pixels 16x .. 16x + 13 and 16y .. 16y + 13
-in grey 0x464646, every other pixel of it is black. With --background the window is
-found as the bounding box of the pixels that differ from the desktop colour, and every
-pixel outside it must be the desktop colour. With --frame that box may also be a frame
-around the board, at most 64 pixels wide on any side and all of one piece with it: the
-board is then found inside it, every pixel exact, and the frame's own pixels are not
-checked. The line then says "in a frame (left, top) to (right, bottom)".
+The window and the board are as app/Board.h states them, read from board.env: cell (x, y)
+covers pixels pitch x .. pitch x + size - 1 and the same down, in the colour of state 0,
+and every other pixel of the window is the background colour. With --background the
+window is found as the bounding box of the pixels that differ from the desktop colour,
+and every pixel outside it must be the desktop colour. With --frame that box may also be
+a frame around the board, at most 64 pixels wide on any side and all of one piece with
+it: the board is then found inside it, every pixel exact, and the frame's own pixels are
+not checked. The line then says "in a frame (left, top) to (right, bottom)".
 
 Exit status: 0 when every pixel is right; 1 when one is wrong (the first wrong pixel in
-row order is named with its expected and actual colour); 2 when no window is in the
-picture at all; 3 when the file is not a PNG this reads (8-bit RGB or RGBA, not
-interlaced). Standard library only.
+row order is named with its expected and actual colour) or the window has another size
+(both sizes are named); 2 when no window is in the picture at all; 3 when the file is not
+a PNG this reads (8-bit RGB or RGBA, not interlaced) or the board's facts cannot be read.
+Standard library only.
 """
 
+import os
 import struct
 import sys
 import zlib
 
-WINDOW = 480
-GREY = 0x464646
-BLACK = 0x000000
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+class BadFacts(Exception):
+    pass
+
+
+def facts_path(named=None):
+    """The board.env to read: the one named, else the one beside this script (where a test
+    copies the two together), else the one in the build/ of the tree this script is in."""
+    if named:
+        return named
+    beside = os.path.join(HERE, "board.env")
+    if os.path.exists(beside):
+        return beside
+    return os.path.join(HERE, os.pardir, os.pardir, "build", "board.env")
+
+
+class Board:
+    """The window and the board as a build's board.env states them (written by the build
+    from app/Board.h): size, title, cell geometry and colours (0xRRGGBB words)."""
+
+    def __init__(self, path=None):
+        path = facts_path(path)
+        facts = {}
+        try:
+            with open(path) as f:
+                for line in f:
+                    line = line.strip()
+                    if line and not line.startswith("#") and "=" in line:
+                        name, value = line.split("=", 1)
+                        facts[name] = value.strip("'")
+        except OSError as e:
+            raise BadFacts(
+                "the board's facts: %s (a configured build writes board.env: cmake --preset "
+                "release; or name one with --board FILE)" % e
+            )
+        try:
+            self.title = facts["KELVARINE_WINDOW_TITLE"]
+            self.width = int(facts["KELVARINE_WINDOW_WIDTH"])
+            self.height = int(facts["KELVARINE_WINDOW_HEIGHT"])
+            self.cells = int(facts["KELVARINE_BOARD_CELLS"])
+            self.pitch = int(facts["KELVARINE_CELL_PITCH"])
+            self.size = int(facts["KELVARINE_CELL_SIZE"])
+            self.background = int(facts["KELVARINE_BACKGROUND_COLOUR"], 16) & 0xFFFFFF
+            self.states = [int(w, 16) & 0xFFFFFF for w in facts["KELVARINE_STATE_COLOURS"].split()]
+        except (KeyError, ValueError) as e:
+            raise BadFacts("the board's facts in %s: bad or missing %s" % (path, e))
+        self.path = path
+        self.pixels = self.width * self.height
+        self._rows = {}
+
+    def in_cell(self, x, y):
+        """The cell (cx, cy) whose square holds window pixel (x, y), or None."""
+        cx, cy = x // self.pitch, y // self.pitch
+        inside = 0 <= cx < self.cells and 0 <= cy < self.cells
+        if inside and x % self.pitch < self.size and y % self.pitch < self.size:
+            return cx, cy
+        return None
+
+    def pixel(self, x, y, state=lambda cx, cy: 0):
+        """Window pixel (x, y) as a 0xRRGGBB word, each cell in state(cx, cy)."""
+        cell = self.in_cell(x, y)
+        return self.background if cell is None else self.states[state(*cell)]
+
+    def row(self, y):
+        """Window row y with every cell in state 0, as RGB bytes."""
+        if y not in self._rows:
+            background = rgb_bytes(self.background)
+            line = b""
+            if 0 <= y < self.cells * self.pitch and y % self.pitch < self.size:
+                cell = rgb_bytes(self.states[0]) * self.size
+                line = ((cell + background * (self.pitch - self.size)) * self.cells)[: 3 * self.width]
+            self._rows[y] = line + background * (self.width - len(line) // 3)
+        return self._rows[y]
 
 
 class BadPng(Exception):
@@ -124,14 +201,6 @@ def rgb_bytes(word):
     return bytes(((word >> 16) & 0xFF, (word >> 8) & 0xFF, word & 0xFF))
 
 
-def board_row(y):
-    """The 480 pixels of window row y, as RGB bytes."""
-    if y % 16 >= 14:
-        return rgb_bytes(BLACK) * WINDOW
-    cell = rgb_bytes(GREY) * 14 + rgb_bytes(BLACK) * 2
-    return cell * (WINDOW // 16)
-
-
 def find_window(width, rows, background):
     """Bounding box (left, top, right, bottom; right and bottom exclusive) of the pixels
     that are not the background colour, or None when there are none."""
@@ -157,35 +226,36 @@ def find_window(width, rows, background):
 FRAME_MARGIN = 64
 
 
-def find_board(rows, box):
+def find_board(board, rows, box):
     """(left, top) of a board exact at every pixel inside box, or None."""
     left, top, right, bottom = box
-    first = board_row(0)
-    for y in range(top, bottom - WINDOW + 1):
+    want = [board.row(dy) for dy in range(board.height)]
+    for y in range(top, bottom - board.height + 1):
         row = rows[y]
-        at = row.find(first, left * 3, right * 3)
+        at = row.find(want[0], left * 3, right * 3)
         while at >= 0:
             if at % 3 == 0:
                 x = at // 3
-                if all(rows[y + dy][x * 3 : x * 3 + WINDOW * 3] == board_row(dy) for dy in range(WINDOW)):
+                if all(rows[y + dy][x * 3 : (x + board.width) * 3] == want[dy] for dy in range(board.height)):
                     return x, y
-            at = row.find(first, at + 1, right * 3)
+            at = row.find(want[0], at + 1, right * 3)
     return None
 
 
-def loose_pixel(rows, box, board_at, background):
+def loose_pixel(board, rows, box, board_at, background):
     """The first pixel (x, y) in box that is not the desktop colour and not of one piece with
     the board (joined to it through such pixels), or None."""
     left, top, right, bottom = box
     bx, by = board_at
+    w, h = board.width, board.height
     colour = rgb_bytes(background)
-    inside = lambda x, y: bx <= x < bx + WINDOW and by <= y < by + WINDOW
+    inside = lambda x, y: bx <= x < bx + w and by <= y < by + h
     seen = set()
     todo = []
-    for x in range(bx - 1, bx + WINDOW + 1):
-        todo += [(x, by - 1), (x, by + WINDOW)]
-    for y in range(by, by + WINDOW):
-        todo += [(bx - 1, y), (bx + WINDOW, y)]
+    for x in range(bx - 1, bx + w + 1):
+        todo += [(x, by - 1), (x, by + h)]
+    for y in range(by, by + h):
+        todo += [(bx - 1, y), (bx + w, y)]
     while todo:
         x, y = todo.pop()
         if (x, y) in seen or not (left <= x < right and top <= y < bottom) or inside(x, y):
@@ -201,25 +271,25 @@ def loose_pixel(rows, box, board_at, background):
     return None
 
 
-def check_framed(path, width, height, rows, box, background):
+def check_framed(board, path, width, height, rows, box, background):
     """The check of a window that may have a frame: a status as main returns it."""
     left, top, right, bottom = box
-    at = find_board(rows, box)
+    at = find_board(board, rows, box)
     if at is None:
         print(
             "%s: the window is %d x %d at (%d, %d), and no exact %d x %d board is in it"
-            % (path, right - left, bottom - top, left, top, WINDOW, WINDOW)
+            % (path, right - left, bottom - top, left, top, board.width, board.height)
         )
         return 1
     x, y = at
-    margins = (x - left, y - top, right - x - WINDOW, bottom - y - WINDOW)
+    margins = (x - left, y - top, right - x - board.width, bottom - y - board.height)
     if max(margins) > FRAME_MARGIN:
         print(
             "%s: the board at (%d, %d) has a frame (%d, %d) to (%d, %d) more than %d pixels wide"
             % (path, x, y, left, top, right, bottom, FRAME_MARGIN)
         )
         return 1
-    loose = loose_pixel(rows, box, at, background)
+    loose = loose_pixel(board, rows, box, at, background)
     if loose is not None:
         print(
             "%s: the pixel (%d, %d) is neither the desktop nor of one piece with the board's frame"
@@ -229,13 +299,18 @@ def check_framed(path, width, height, rows, box, background):
     frame = "" if margins == (0, 0, 0, 0) else " in a frame (%d, %d) to (%d, %d)" % box
     print(
         "%s: the board, every one of its %d pixels exact, at (%d, %d)%s on a %d x %d picture"
-        % (path, WINDOW * WINDOW, x, y, frame, width, height)
+        % (path, board.pixels, x, y, frame, width, height)
     )
     return 0
 
 
 def main(argv):
     args = argv[1:]
+    named = None
+    if "--board" in args:
+        at = args.index("--board")
+        named = args[at + 1] if at + 1 < len(args) else ""
+        args = args[:at] + args[at + 2 :]
     background = None
     framed = len(args) == 4 and args[3] == "--frame"
     if framed:
@@ -250,6 +325,11 @@ def main(argv):
         return 3
     path = args[0]
     try:
+        board = Board(named)
+    except BadFacts as e:
+        print("%s: %s" % (path, e))
+        return 3
+    try:
         width, height, rows = read_png(path)
     except (OSError, BadPng) as e:
         print("%s: %s" % (path, e))
@@ -263,12 +343,12 @@ def main(argv):
             print("%s: no window: every pixel is the desktop colour %06X" % (path, background))
             return 2
     if framed:
-        return check_framed(path, width, height, rows, box, background)
+        return check_framed(board, path, width, height, rows, box, background)
     left, top, right, bottom = box
-    if right - left != WINDOW or bottom - top != WINDOW:
+    if right - left != board.width or bottom - top != board.height:
         print(
             "%s: the window is %d x %d at (%d, %d), expected %d x %d"
-            % (path, right - left, bottom - top, left, top, WINDOW, WINDOW)
+            % (path, right - left, bottom - top, left, top, board.width, board.height)
         )
         return 1
 
@@ -277,7 +357,7 @@ def main(argv):
     first = None
     for y, row in enumerate(rows):
         if top <= y < bottom:
-            want = plain[: left * 3] + board_row(y - top) + plain[right * 3 :]
+            want = plain[: left * 3] + board.row(y - top) + plain[right * 3 :]
         else:
             want = plain
         if row == want:
@@ -303,7 +383,7 @@ def main(argv):
         return 1
     print(
         "%s: the board, every one of its %d pixels exact, at (%d, %d) on a %d x %d picture"
-        % (path, WINDOW * WINDOW, left, top, width, height)
+        % (path, board.pixels, left, top, width, height)
     )
     return 0
 

@@ -1,6 +1,11 @@
 #!/usr/bin/env python3
 """The screenshot checker against pictures made here: right ones in every PNG row filter
-and pixel layout it reads, and wrong ones whose first wrong pixel it must name."""
+and pixel layout it reads, and wrong ones whose first wrong pixel it must name. The
+pictures are made from the board's facts that the checker reads too:
+
+    check_board_png_test.py [--board FILE] [unittest's options]
+
+(--board as for the checker: a build's board.env; by default the checker's own choice.)"""
 
 import os
 import struct
@@ -10,12 +15,29 @@ import tempfile
 import unittest
 import zlib
 
-CHECKER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "check_board_png.py")
+HERE = os.path.dirname(os.path.abspath(__file__))
+CHECKER = os.path.join(HERE, "check_board_png.py")
 DESKTOP = 0x203040
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, HERE)
+from check_board_png import Board  # noqa: E402
+
+NAMED = None
+if "--board" in sys.argv:
+    at = sys.argv.index("--board")
+    NAMED = sys.argv[at + 1]
+    del sys.argv[at : at + 2]
+BOARD = Board(NAMED)
+W, H = BOARD.width, BOARD.height
 
 
 def board(x, y):
-    return 0x464646 if x % 16 < 14 and y % 16 < 14 else 0x000000
+    return BOARD.pixel(x, y)
+
+
+def hex6(word):
+    return "%06X" % word
 
 
 def picture(width, height, at=None, window=board):
@@ -23,8 +45,8 @@ def picture(width, height, at=None, window=board):
     window alone when `at` is None."""
     pixels = [[DESKTOP] * width for _ in range(height)]
     left, top = at if at else (0, 0)
-    for y in range(480):
-        for x in range(480):
+    for y in range(H):
+        for x in range(W):
             if 0 <= left + x < width and 0 <= top + y < height:
                 pixels[top + y][left + x] = window(x, y)
     return pixels
@@ -87,9 +109,9 @@ def framed(width, height, at, margins=(6, 30, 6, 6), window=board):
     pixels = picture(width, height, at, window)
     left, top = at
     ml, mt, mr, mb = margins
-    for y in range(top - mt, top + 480 + mb):
-        for x in range(left - ml, left + 480 + mr):
-            if not (left <= x < left + 480 and top <= y < top + 480):
+    for y in range(top - mt, top + H + mb):
+        for x in range(left - ml, left + W + mr):
+            if not (left <= x < left + W and top <= y < top + H):
                 pixels[y][x] = 0x080808 if (x + y) % 7 else 0xF0F0F0
     return pixels
 
@@ -98,43 +120,56 @@ def with_pixel(x, y, word):
     return lambda px, py: word if (px, py) == (x, y) else board(px, py)
 
 
+# A pixel inside a cell in the middle of the board, and a colour it never has.
+CELL_PIXEL = (BOARD.pitch * (BOARD.cells // 2) + BOARD.size // 2, BOARD.pitch * (BOARD.cells // 3) + 1)
+STRANGER = BOARD.states[0] ^ 0xFFFFFF
+# The window's pixels that are background, in row order (none when the cells fill it).
+BACKGROUND = [(x, y) for y in range(H) for x in range(W) if BOARD.in_cell(x, y) is None]
+
+
 class CheckerTest(unittest.TestCase):
     def run_checker(self, data, *options):
         with tempfile.NamedTemporaryFile(suffix=".png") as f:
             f.write(data)
             f.flush()
+            board = ("--board", NAMED) if NAMED else ()
             done = subprocess.run(
-                [sys.executable, CHECKER, f.name, *options], capture_output=True, text=True
+                [sys.executable, "-B", CHECKER, f.name, *options, *board],
+                capture_output=True,
+                text=True,
             )
         return done.returncode, done.stdout
 
     def test_right_pictures_pass(self):
         cases = [
-            ("the window alone, RGB", encode(picture(480, 480)), ()),
-            ("every row filter", encode(picture(480, 480), filters=range(5)), ()),
-            ("every row filter, RGBA", encode(picture(480, 480), alpha=True, filters=range(5)), ()),
-            ("on a desktop", encode(picture(600, 560, at=(37, 21))), ("--background", "203040")),
-            ("in a corner", encode(picture(500, 490, at=(20, 10))), ("--background", "203040")),
+            ("the window alone, RGB", encode(picture(W, H)), ()),
+            ("every row filter", encode(picture(W, H), filters=range(5)), ()),
+            ("every row filter, RGBA", encode(picture(W, H), alpha=True, filters=range(5)), ()),
+            ("on a desktop", encode(picture(W + 120, H + 80, at=(37, 21))), ("--background", "203040")),
+            ("in a corner", encode(picture(W + 20, H + 10, at=(20, 10))), ("--background", "203040")),
         ]
         for name, data, options in cases:
             with self.subTest(name):
                 status, out = self.run_checker(data, *options)
                 self.assertEqual(status, 0, out)
-                self.assertIn("every one of its 230400 pixels exact", out)
+                self.assertIn("every one of its %d pixels exact" % (W * H), out)
 
     def test_frames(self):
         framing = ("--background", "203040", "--frame")
-        stray = framed(640, 600, (60, 50))
-        stray[580][5] = 0xFFFFFF  # a pointer left on the desktop
-        wide = framed(700, 600, (100, 50), margins=(70, 30, 6, 6))
+        stray = framed(W + 160, H + 120, (60, 50))
+        stray[H + 100][5] = 0xFFFFFF  # a pointer left on the desktop
+        wide = framed(W + 220, H + 120, (100, 50), margins=(70, 30, 6, 6))
         cases = [
-            ("no frame", encode(picture(600, 560, at=(37, 21))), 0, "at (37, 21) on a 600 x 560"),
-            ("a title bar and a border", encode(framed(640, 600, (60, 50))), 0,
-             "at (60, 50) in a frame (54, 20) to (546, 536) on a 640 x 600"),
-            ("a wrong pixel inside the frame", encode(framed(640, 600, (60, 50),
-             window=with_pixel(100, 100, 0xDC0000))), 1, "no exact 480 x 480 board is in it"),
+            ("no frame", encode(picture(W + 120, H + 80, at=(37, 21))), 0,
+             "at (37, 21) on a %d x %d" % (W + 120, H + 80)),
+            ("a title bar and a border", encode(framed(W + 160, H + 120, (60, 50))), 0,
+             "at (60, 50) in a frame (54, 20) to (%d, %d) on a %d x %d"
+             % (66 + W, 56 + H, W + 160, H + 120)),
+            ("a wrong pixel inside the frame", encode(framed(W + 160, H + 120, (60, 50),
+             window=with_pixel(*CELL_PIXEL, STRANGER))), 1,
+             "no exact %d x %d board is in it" % (W, H)),
             ("something apart from the frame", encode(stray), 1,
-             "the pixel (5, 580) is neither the desktop nor of one piece"),
+             "the pixel (5, %d) is neither the desktop nor of one piece" % (H + 100)),
             ("a frame too wide", encode(wide), 1, "more than 64 pixels wide"),
         ]
         for name, data, expected, message in cases:
@@ -145,49 +180,57 @@ class CheckerTest(unittest.TestCase):
 
     def test_wrong_pictures_name_the_first_wrong_pixel(self):
         desktop = ("--background", "203040")
-        stray = picture(600, 560, at=(37, 21))
-        stray[500][10] = 0xFFFFFF  # a pointer left on the desktop
+        stray = picture(W + 120, H + 80, at=(37, 21))
+        stray[21 + H // 2][10] = 0xFFFFFF  # a pointer left on the desktop
+        cx, cy = CELL_PIXEL
         cases = [
             (
                 "a cell pixel in another colour",
-                encode(picture(480, 480, window=with_pixel(200, 300, 0xDC0000))),
+                encode(picture(W, H, window=with_pixel(cx, cy, STRANGER))),
                 (),
-                "first wrong pixel (200, 300) = window pixel (200, 300): "
-                "expected 464646, actual DC0000; 1 of 230400 pixels wrong",
+                "first wrong pixel (%d, %d) = window pixel (%d, %d): expected %s, actual %s; "
+                "1 of %d pixels wrong" % (cx, cy, cx, cy, hex6(BOARD.states[0]), hex6(STRANGER), W * H),
             ),
             (
-                "a gap pixel drawn",
-                encode(picture(600, 560, at=(37, 21), window=with_pixel(14, 0, 0x464646))),
-                desktop,
-                "first wrong pixel (51, 21) = window pixel (14, 0): "
-                "expected 000000, actual 464646; 1 of 336000 pixels wrong",
-            ),
-            (
-                "the last undrawn column drawn",
-                encode(picture(480, 480, window=lambda x, y: 0x464646 if x == 479 else board(x, y))),
+                "the picture cut short",
+                encode(picture(W - 10, H)),
                 (),
-                "first wrong pixel (479, 0) = window pixel (479, 0): "
-                "expected 000000, actual 464646; 480 of 230400 pixels wrong",
+                "the window is %d x %d at (0, 0), expected %d x %d" % (W - 10, H, W, H),
             ),
             (
                 "something beside the window",
                 encode(stray),
                 desktop,
-                "the window is 507 x 480 at (10, 21), expected 480 x 480",
-            ),
-            (
-                "the picture cut short",
-                encode(picture(470, 480)),
-                (),
-                "the window is 470 x 480 at (0, 0), expected 480 x 480",
+                "the window is %d x %d at (10, 21), expected %d x %d" % (W + 27, H, W, H),
             ),
             (
                 "the board one pixel off in its window",
-                encode(picture(480, 480, window=lambda x, y: board(x - 1, y) if x else 0)),
+                encode(picture(W, H, window=lambda x, y: board(x - 1, y) if x else BOARD.background)),
                 (),
-                "first wrong pixel (0, 0) = window pixel (0, 0): expected 464646, actual 000000",
+                "first wrong pixel (0, 0) = window pixel (0, 0): expected %s, actual %s"
+                % (hex6(BOARD.states[0]), hex6(BOARD.background)),
             ),
         ]
+        if BACKGROUND:
+            gx, gy = BACKGROUND[0]
+            last = [(x, y) for (x, y) in BACKGROUND if x == W - 1]
+            cases.append((
+                "a background pixel drawn",
+                encode(picture(W + 120, H + 80, at=(37, 21), window=with_pixel(gx, gy, BOARD.states[0]))),
+                desktop,
+                "first wrong pixel (%d, %d) = window pixel (%d, %d): expected %s, actual %s; "
+                "1 of %d pixels wrong" % (37 + gx, 21 + gy, gx, gy, hex6(BOARD.background),
+                                          hex6(BOARD.states[0]), (W + 120) * (H + 80)),
+            ))
+        if last:
+            cases.append((
+                "the last column drawn",
+                encode(picture(W, H, window=lambda x, y: BOARD.states[0] if x == W - 1 else board(x, y))),
+                (),
+                "first wrong pixel (%d, %d) = window pixel (%d, %d): expected %s, actual %s; "
+                "%d of %d pixels wrong" % (W - 1, last[0][1], W - 1, last[0][1], hex6(BOARD.background),
+                                            hex6(BOARD.states[0]), len(last), W * H),
+            ))
         for name, data, options, message in cases:
             with self.subTest(name):
                 status, out = self.run_checker(data, *options)
@@ -207,6 +250,22 @@ class CheckerTest(unittest.TestCase):
                 status, out = self.run_checker(data, "--background", "203040")
                 self.assertEqual(status, expected, out)
                 self.assertIn(message, out)
+
+    def test_the_facts_it_reads(self):
+        with tempfile.TemporaryDirectory() as folder:
+            facts = os.path.join(folder, "board.env")
+            with open(facts, "w") as f:
+                f.write("KELVARINE_WINDOW_WIDTH=480\n")
+            cases = [
+                ("no such file", os.path.join(folder, "none.env"), "No such file"),
+                ("a fact missing", facts, "bad or missing 'KELVARINE_WINDOW_TITLE'"),
+            ]
+            for name, path, message in cases:
+                with self.subTest(name):
+                    done = subprocess.run([sys.executable, "-B", CHECKER, "x.png", "--board", path],
+                                          capture_output=True, text=True)
+                    self.assertEqual(done.returncode, 3, done.stdout)
+                    self.assertIn(message, done.stdout)
 
 
 if __name__ == "__main__":

@@ -7,21 +7,23 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 
+#include "Board.h"
 #include "Picture.h"
 #include "XWindow.h"
 
-// Whether `picture` is the program's 480 x 480 board of grey cells on black. `step` is how
-// far each 8-bit channel may be off, for displays with fewer bits per channel.
+// Whether `picture` is the program's board with every cell in state 0, as Board.h states
+// it. `step` is how far each 8-bit channel may be off, for displays with fewer bits per
+// channel.
 inline testing::AssertionResult ShowsBoard(const XPicture& picture, int step = 0) {
-    if (picture.width != 480 || picture.height != 480)
+    if (picture.width != kWindowWidth || picture.height != kWindowHeight)
         return testing::AssertionFailure()
-               << "capture is " << picture.width << " x " << picture.height;
-    const auto expected = [](int x, int y) {
-        return BoardPixel(x, y, [](int, int) { return 0x464646u; }) & 0xFFFFFFu;
-    };
+               << "capture is " << picture.width << " x " << picture.height << ", expected "
+               << kWindowWidth << " x " << kWindowHeight;
+    const auto expected = [](int x, int y) { return StartingBoardPixel(x, y) & 0xFFFFFFu; };
     const auto near = [step](std::uint32_t a, std::uint32_t b) {
         for (int shift = 0; shift < 24; shift += 8) {
             const int d =
@@ -31,7 +33,7 @@ inline testing::AssertionResult ShowsBoard(const XPicture& picture, int step = 0
         return true;
     };
     return EveryPixel(
-        480, 480,
+        kWindowWidth, kWindowHeight,
         [&](int x, int y) {
             const std::uint32_t got = picture.At(x, y);
             return near(got, expected(x, y)) ? expected(x, y) : got;
@@ -39,17 +41,27 @@ inline testing::AssertionResult ShowsBoard(const XPicture& picture, int step = 0
         expected);
 }
 
-// Whether `window` is the one viewable window titled Kelvarine, and 480 x 480.
+// Whether a capture holds a drawn frame: anything but one colour all over, which is all a
+// window shows before its first frame.
+inline bool IsDrawn(const XPicture& picture) {
+    return std::adjacent_find(picture.pixels.begin(), picture.pixels.end(),
+                              std::not_equal_to<>()) != picture.pixels.end();
+}
+
+// Whether `window` is the one viewable window titled as the program's, and of its size.
 inline testing::AssertionResult IsTheOnlyKelvarineWindow(::Display* display, Window window) {
-    const std::size_t count = FindWindows(display, "Kelvarine").size();
-    if (count != 1) return testing::AssertionFailure() << count << " windows titled Kelvarine";
+    const std::size_t count = FindWindows(display, kWindowTitle).size();
+    if (count != 1)
+        return testing::AssertionFailure() << count << " windows titled " << kWindowTitle;
     XWindowAttributes attributes;
     if (XGetWindowAttributes(display, window, &attributes) == 0)
         return testing::AssertionFailure() << "the window's attributes cannot be read";
-    if (attributes.width != 480 || attributes.height != 480 || attributes.map_state != IsViewable)
+    if (attributes.width != kWindowWidth || attributes.height != kWindowHeight ||
+        attributes.map_state != IsViewable)
         return testing::AssertionFailure()
                << "the window is " << attributes.width << " x " << attributes.height
-               << (attributes.map_state == IsViewable ? ", viewable" : ", not viewable");
+               << (attributes.map_state == IsViewable ? ", viewable" : ", not viewable")
+               << ", expected " << kWindowWidth << " x " << kWindowHeight << ", viewable";
     return testing::AssertionSuccess();
 }
 
@@ -59,11 +71,13 @@ struct BoardWindow {
     std::string failure;  // when none did: what the last window found showed, or that none was
 };
 
-// Waits up to `limit` until a window titled Kelvarine shows the board (within `step`, as
-// ShowsBoard takes it). The first window shown may not be the last (SDL's renderer may
-// replace it with one of another visual, under the same title), so it is looked up afresh
-// each time. `stop` is asked before every look; when it returns true the wait ends at once,
-// as a failure (the program it waits for has ended, say).
+// Waits up to `limit` until a window titled as the program's shows the board (within
+// `step`, as ShowsBoard takes it). The first window shown may not be the last (SDL's
+// renderer may replace it with one of another visual, under the same title), so it is
+// looked up afresh each time. A window of another size than the board's, or one that shows
+// a drawn frame that is not the board, ends the wait at once as a failure: a window keeps
+// its size, and every frame is the whole board. `stop` is asked before every look; when it
+// returns true the wait ends at once, as a failure (the program it waits for has ended, say).
 template <class Stop>
 BoardWindow WaitForBoardWindow(::Display* display, std::chrono::milliseconds limit, int step,
                                Stop&& stop) {
@@ -71,22 +85,24 @@ BoardWindow WaitForBoardWindow(::Display* display, std::chrono::milliseconds lim
     using std::chrono::milliseconds;
     const auto deadline = Clock::now() + limit;
     BoardWindow result;
-    result.failure =
-        "no window titled Kelvarine appeared within " + std::to_string(limit.count()) + " ms";
+    result.failure = std::string("no window titled ") + kWindowTitle + " appeared within " +
+                     std::to_string(limit.count()) + " ms";
     while (Clock::now() < deadline && !stop()) {
         // Short looks, so that `stop` is asked often.
         const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
         if (const Window found =
-                WaitForWindow(display, "Kelvarine", std::min(left, milliseconds(200)));
+                WaitForWindow(display, kWindowTitle, std::min(left, milliseconds(200)));
             found != 0) {
-            const testing::AssertionResult shown = ShowsBoard(Capture(display, found), step);
+            const XPicture picture = Capture(display, found);
+            const testing::AssertionResult shown = ShowsBoard(picture, step);
             if (shown) {
                 result.window = found;
                 return result;
             }
-            result.failure =
-                std::string("the last window titled Kelvarine found did not show the board: ") +
-                shown.message();
+            result.failure = std::string("the last window titled ") + kWindowTitle +
+                             " found did not show the board: " + shown.message();
+            const bool sized = picture.width == kWindowWidth && picture.height == kWindowHeight;
+            if (picture.width != 0 && (!sized || IsDrawn(picture))) return result;
         }
         std::this_thread::sleep_for(milliseconds(20));
     }

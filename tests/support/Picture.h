@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "Board.h"
+
 inline std::string Hex(std::uint32_t word) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(word));
@@ -34,10 +36,20 @@ testing::AssertionResult EveryPixel(int width, int height, Actual&& actual, Expe
            << first << "; " << wrong << " of " << width * height << " pixels wrong";
 }
 
-// The board picture: cell (x, y) covers pixels 16x .. 16x + 13 and 16y .. 16y + 13 in
-// cell(x, y); every other pixel of the 480 x 480 window is opaque black.
+// The board picture: cell (cx, cy) covers the pixels kCellPitch * cx up to
+// kCellPitch * cx + kCellSize - 1 across, and the same down, in cell(cx, cy); every other
+// pixel of the window, between the cells and beyond the last, is the background.
 template <class Cell>
 std::uint32_t BoardPixel(int x, int y, Cell&& cell) {
-    if (x % 16 < 14 && y % 16 < 14) return cell(x / 16, y / 16);
-    return 0xFF000000u;
+    const int cx = x / kCellPitch;
+    const int cy = y / kCellPitch;
+    if (cx < kBoardCells && cy < kBoardCells && x % kCellPitch < kCellSize &&
+        y % kCellPitch < kCellSize)
+        return cell(cx, cy);
+    return kBackgroundColour;
+}
+
+// The board as the program shows it: every cell in state 0.
+inline std::uint32_t StartingBoardPixel(int x, int y) {
+    return BoardPixel(x, y, [](int, int) { return kStateColours[0]; });
 }

@@ -17,7 +17,8 @@
 
 // Whether the X window of `window` (an SDL window of this process on $DISPLAY) comes to
 // show `expected(x, y)` at every one of its width x height pixels: captured again and again
-// until it does or `limit` has passed, `between()` run after each capture that did not.
+// until it does or `limit` has passed, `between()` run after each capture that did not. A
+// capture of another size fails at once.
 // `expected` gives 0xRRGGBB words (a capture has no alpha). The result of the last
 // comparison is returned, its first wrong pixel named.
 template <class Expected, class Between>
@@ -38,9 +39,11 @@ testing::AssertionResult WindowComesToShow(
             same = EveryPixel(
                 width, height, [&](int px, int py) { return shown.At(px, py); }, expected);
             if (same) break;
-        } else {
-            same = testing::AssertionFailure()
-                   << "capture is " << shown.width << " x " << shown.height;
+        } else if (shown.width != 0) {
+            // A window keeps its size: no later capture can be right.
+            return testing::AssertionFailure()
+                   << "capture is " << shown.width << " x " << shown.height << ", expected "
+                   << width << " x " << height;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         between();

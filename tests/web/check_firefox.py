@@ -4,18 +4,20 @@ visitor sees it on a screen of device scale 2.
 
 Firefox's headless mode has no WebGL, so Firefox runs on an Xvfb of this check's own with
 Mesa's GL, driven through its Marionette protocol (Python's standard library only); the
-page is served on 127.0.0.1 from the build folder. Checked: the canvas is the 480 x 480
-window titled "Kelvarine" with nothing written under it, and a screenshot of it shows
+page is served on 127.0.0.1 from the build folder. Checked: the canvas is the program's
+window, of its size and title (the board's facts, as check_page.py reads them), with
+nothing written under it, and a screenshot of it shows
 every canvas pixel as a block of 2 x 2 screen pixels in the colour of the board rule (no
 blend at any cell edge); with WebGL turned off, the program's one failure line and the
 page's sentence that it needs WebGL. Opened as a file, the page runs the program just the
 same, since Firefox lets it fetch the files beside it, and says nothing of HTTP.
 
-Usage: check_firefox.py BUILD_DIR  (BUILD_DIR holds kelvarine.html, .js and .wasm).
+Usage: check_firefox.py BUILD_DIR [--board FILE]  (BUILD_DIR holds kelvarine.html, .js, .wasm).
 Firefox is KELVARINE_FIREFOX, or firefox-esr or firefox on PATH.
 """
 
 import base64
+import functools
 import json
 import os
 import shutil
@@ -27,8 +29,8 @@ import time
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from check_page import (HEIGHT, WEBGL_NOTICE, WIDTH, Failure,  # noqa: E402
-                        Results, Server, check_screenshot, page_folder, scenario)
+from check_page import (WEBGL_NOTICE, Failure, Results, Server,  # noqa: E402
+                        check_screenshot, page_folder, scenario)
 
 SCALE = 2
 ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
@@ -187,7 +189,7 @@ def wait_until(what, timeout, poll):
         time.sleep(0.5)
 
 
-def check_board(firefox, url, results):
+def check_board(board, firefox, url, results):
     """The page with WebGL, served or opened as a file: the board, every pixel in its own
     2 x 2 block, and nothing written."""
     print(f"Opening {url}")
@@ -199,7 +201,7 @@ def check_board(firefox, url, results):
     def screenshot():
         shot = firefox.call("WebDriver:TakeScreenshot",
                             {"id": canvas, "full": False, "hash": False, "scroll": True})
-        return check_screenshot(f"Firefox's screenshot of the canvas at device scale {SCALE}",
+        return check_screenshot(board, f"Firefox's screenshot of the canvas at device scale {SCALE}",
                                 base64.b64decode(shot["value"]), scale=SCALE)
 
     # The first frames may come a while after the page has loaded.
@@ -213,17 +215,18 @@ def check_board(firefox, url, results):
                     cssWidth: r.width, cssHeight: r.height, ratio: devicePixelRatio,
                     output: document.getElementById('output').textContent,
                     notice: document.getElementById('notice').textContent};""")
-        expected = {"title": "Kelvarine", "width": WIDTH, "height": HEIGHT, "cssWidth": WIDTH,
-                    "cssHeight": HEIGHT, "ratio": SCALE, "output": "", "notice": ""}
+        w, h = board.width, board.height
+        expected = {"title": board.title, "width": w, "height": h, "cssWidth": w,
+                    "cssHeight": h, "ratio": SCALE, "output": "", "notice": ""}
         if state != expected:
             raise Failure(f"the page is {state!r}, expected {expected!r}")
-        return (f"canvas {WIDTH} x {HEIGHT} on {WIDTH} x {HEIGHT} CSS pixels at device scale "
-                f"{SCALE}, title \"Kelvarine\", no output")
+        return (f"canvas {w} x {h} on {w} x {h} CSS pixels at device scale {SCALE}, "
+                f"title {board.title!r}, no output")
 
     results.check("window" + opened, window)
 
 
-def check_without_webgl(firefox, url, results):
+def check_without_webgl(board, firefox, url, results):
     print(f"Opening {url} with WebGL turned off")
     firefox.call("WebDriver:Navigate", {"url": url})
 
@@ -245,9 +248,10 @@ def check_without_webgl(firefox, url, results):
 
 
 def main():
-    build_dir = page_folder(__doc__)
-    if build_dir is None:
+    found = page_folder(__doc__)
+    if found is None:
         return 2
+    build_dir, board = found
     page = os.path.join(build_dir, "kelvarine.html")
     binary = os.environ.get("KELVARINE_FIREFOX") or shutil.which("firefox-esr") or \
         shutil.which("firefox")
@@ -262,11 +266,12 @@ def main():
         def firefox(**prefs):
             return lambda: Firefox(binary, xvfb.display, prefs)
 
-        scenario(firefox(), check_board, url, results)
+        scenario(firefox(), functools.partial(check_board, board), url, results)
         # Firefox lets a page opened as a file fetch the files beside it, so there the
         # program runs, and the page has nothing to say.
-        scenario(firefox(), check_board, "file://" + page, results)
-        scenario(firefox(**{"webgl.disabled": True}), check_without_webgl, url, results)
+        scenario(firefox(), functools.partial(check_board, board), "file://" + page, results)
+        scenario(firefox(**{"webgl.disabled": True}),
+                 functools.partial(check_without_webgl, board), url, results)
     finally:
         server.close()
         xvfb.close()

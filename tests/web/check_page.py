@@ -3,17 +3,19 @@
 
 The page is served on 127.0.0.1 from the build folder and driven through the DevTools
 protocol over a pipe (Python's standard library only). Checked: the canvas is the
-480 x 480 window titled "Kelvarine"; every pixel follows the board rule in a frame read
+program's window, of its size and title; every pixel follows the board rule in a frame read
 back with gl.readPixels right after its draw call, in one some seconds later, in a
 screenshot of the canvas and in a frame after pointer moves over it; a 10 ms timer of
 the page keeps firing while the blocking frame loop runs; the loop keeps passing (its
 rate is printed). At device scale 2, every canvas pixel is a block of 2 x 2 screen pixels
-of its own colour, and at 1.5 every screen pixel is still the cell grey or black (never
-smoothed into its neighbours). In a browser without WebGL, the
+of its own colour, and at 1.5 every screen pixel is still the cell colour or the
+background (never smoothed into its neighbours). The window, the board and its colours are
+those of the board's facts (a build's board.env, as the screenshot checker reads them). In
+a browser without WebGL, the
 page shows the program's one failure line and the sentence that it needs WebGL; opened as
 a file, the sentence that it has to be served over HTTP.
 
-Usage: check_page.py BUILD_DIR  (BUILD_DIR holds kelvarine.html, .js and .wasm).
+Usage: check_page.py BUILD_DIR [--board FILE]  (BUILD_DIR holds kelvarine.html, .js, .wasm).
 Chromium is KELVARINE_CHROMIUM, or chromium on PATH.
 """
 
@@ -30,17 +32,11 @@ import tempfile
 import threading
 import time
 
-# The PNG reader of the screenshot checker in scripts/, which runs on its own as well
-# (imported without leaving a bytecode cache in the tree).
+# The PNG reader and the board's facts of the screenshot checker in tests/png/, which runs
+# on its own as well (imported without leaving a bytecode cache in the tree).
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "png"))
-from check_board_png import BadPng, decode_png  # noqa: E402
-
-WIDTH = HEIGHT = 480
-CELL_PITCH = 16
-CELL_SIZE = 14
-CELL_COLOUR = (0x46, 0x46, 0x46)
-GAP_COLOUR = (0x00, 0x00, 0x00)
+from check_board_png import BadFacts, BadPng, Board, decode_png  # noqa: E402
 
 # The page's own sentences (#notice) for a browser without WebGL and for a page opened as
 # a file.
@@ -120,24 +116,22 @@ class NoAnswer(Failure):
     """The browser did not answer a command in time."""
 
 
-def expected_pixel(x, y):
-    """The board rule: cell (cx, cy) covers 16cx..16cx+13 x 16cy..16cy+13."""
-    inside = x % CELL_PITCH < CELL_SIZE and y % CELL_PITCH < CELL_SIZE
-    return CELL_COLOUR if inside else GAP_COLOUR
+def rgb(word):
+    return ((word >> 16) & 0xFF, (word >> 8) & 0xFF, word & 0xFF)
 
 
-def check_picture(what, width, height, pixel_at, scale=1):
-    """Compares every pixel with the board rule, each board pixel a block of scale x scale
-    pixels of the picture; pixel_at(x, y) gives (r, g, b, a)."""
-    if (width, height) != (WIDTH * scale, HEIGHT * scale):
-        raise Failure(f"{what}: {width} x {height} pixels, expected {WIDTH * scale} x "
-                      f"{HEIGHT * scale}")
+def check_picture(board, what, width, height, pixel_at, scale=1):
+    """Compares every pixel with the board rule (every cell in state 0), each board pixel a
+    block of scale x scale pixels of the picture; pixel_at(x, y) gives (r, g, b, a)."""
+    if (width, height) != (board.width * scale, board.height * scale):
+        raise Failure(f"{what}: {width} x {height} pixels, expected {board.width * scale} x "
+                      f"{board.height * scale}")
     wrong = 0
     first = None
     for y in range(height):
         for x in range(width):
             actual = pixel_at(x, y)
-            expected = expected_pixel(x // scale, y // scale) + (255,)
+            expected = rgb(board.pixel(x // scale, y // scale)) + (255,)
             if actual != expected:
                 wrong += 1
                 if first is None:
@@ -147,14 +141,14 @@ def check_picture(what, width, height, pixel_at, scale=1):
         raise Failure(f"{what}: {wrong} of {width * height} pixels wrong; first at ({x}, {y}): "
                       f"expected {rgba_text(expected)}, actual {rgba_text(actual)}")
     blocks = f", each a block of {scale} x {scale}" if scale > 1 else ""
-    return f"{what}: all {WIDTH * HEIGHT} pixels follow the board rule{blocks}"
+    return f"{what}: all {board.pixels} pixels follow the board rule{blocks}"
 
 
 def rgba_text(rgba):
     return "0x%02X%02X%02X%02X (ARGB)" % (rgba[3], rgba[0], rgba[1], rgba[2])
 
 
-def check_readback(what, capture):
+def check_readback(board, what, capture):
     """gl.readPixels rows run from the bottom of the canvas up."""
     width, height = capture["width"], capture["height"]
     data = base64.b64decode(capture["rgba"])
@@ -165,10 +159,10 @@ def check_readback(what, capture):
         i = ((height - 1 - y) * width + x) * 4
         return tuple(data[i:i + 4])
 
-    return check_picture(what, width, height, pixel_at)
+    return check_picture(board, what, width, height, pixel_at)
 
 
-def check_screenshot(what, png, scale=1):
+def check_screenshot(board, what, png, scale=1):
     try:
         width, height, channels, rows = decode_png(png)
     except BadPng as e:
@@ -178,7 +172,7 @@ def check_screenshot(what, png, scale=1):
         px = tuple(rows[y][x * channels:(x + 1) * channels])
         return px if channels == 4 else px + (255,)
 
-    return check_picture(what, width, height, pixel_at, scale)
+    return check_picture(board, what, width, height, pixel_at, scale)
 
 
 class Server:
@@ -380,7 +374,7 @@ def open_page(browser, url, scale=1):
     return page
 
 
-def check_board(browser, url, results):
+def check_board(board, browser, url, results):
     """The page in a browser with WebGL: the window, its pixels, the loop and the timer."""
     page = open_page(browser, url)
     check = results.check
@@ -397,20 +391,22 @@ def check_board(browser, url, results):
                     cssWidth: r.width, cssHeight: r.height,
                     output: document.getElementById('output').textContent};
         })()""")
-        if (state["width"], state["height"]) != (WIDTH, HEIGHT) or \
-                (state["cssWidth"], state["cssHeight"]) != (WIDTH, HEIGHT):
+        size = (board.width, board.height)
+        if (state["width"], state["height"]) != size or \
+                (state["cssWidth"], state["cssHeight"]) != size:
             raise Failure(f"canvas {state['width']} x {state['height']}, shown "
-                          f"{state['cssWidth']} x {state['cssHeight']}")
-        if state["title"] != "Kelvarine":
-            raise Failure(f"title {state['title']!r}")
+                          f"{state['cssWidth']} x {state['cssHeight']}, expected "
+                          f"{board.width} x {board.height}")
+        if state["title"] != board.title:
+            raise Failure(f"title {state['title']!r}, expected {board.title!r}")
         if state["output"]:
             raise Failure(f"the program wrote: {state['output']!r}")
-        return f"canvas {WIDTH} x {HEIGHT}, title \"Kelvarine\", no output"
+        return f"canvas {board.width} x {board.height}, title {board.title!r}, no output"
 
     check("window", window)
     first = page.eval("__kelvarine.captures[0]")
     check("first frame", lambda: check_readback(
-        f"gl.readPixels after the draw call of frame {first['upload']}", first))
+        board, f"gl.readPixels after the draw call of frame {first['upload']}", first))
 
     # Let the loop settle, then measure over a fixed stretch.
     time.sleep(max(0.0, started + 1.0 - time.monotonic()))
@@ -452,16 +448,16 @@ def check_board(browser, url, results):
     wait_for(page, "__kelvarine.captures.length > 1", "a later frame", 30)
     later = page.eval("__kelvarine.captures[1]")
     check("later frame", lambda: check_readback(
-        f"gl.readPixels after the draw call of frame {later['upload']}", later))
+        board, f"gl.readPixels after the draw call of frame {later['upload']}", later))
 
     def screenshot():
         box = page.eval("(() => { const r = document.getElementById('canvas')"
                         ".getBoundingClientRect(); return {x: r.left, y: r.top}; })()")
         shot = page.call("Page.captureScreenshot", {
             "format": "png",
-            "clip": {"x": box["x"], "y": box["y"], "width": WIDTH, "height": HEIGHT,
-                     "scale": 1}})
-        return check_screenshot("DevTools screenshot of the canvas",
+            "clip": {"x": box["x"], "y": box["y"], "width": board.width,
+                     "height": board.height, "scale": 1}})
+        return check_screenshot(board, "DevTools screenshot of the canvas",
                                 base64.b64decode(shot["data"]))
 
     check("screenshot", screenshot)
@@ -476,17 +472,17 @@ def check_board(browser, url, results):
         wait_for(page, "__kelvarine.captures.length > 2", "a frame after the moves", 30)
         moved = page.eval("__kelvarine.captures[2]")
         return check_readback(
-            f"40 pointer moves over the canvas, then frame {moved['upload']}", moved)
+            board, f"40 pointer moves over the canvas, then frame {moved['upload']}", moved)
 
     check("pointer", pointer)
     check("page", lambda: quiet(page))
 
 
-def check_scaled(browser, url, results):
-    """The page on screens of device scale 2 and 1.5: the canvas keeps its 480 x 480 CSS
+def check_scaled(board, browser, url, results):
+    """The page on screens of device scale 2 and 1.5: the canvas keeps its size in CSS
     pixels; at 2 each of its pixels is 2 x 2 screen pixels of its own colour, and at 1.5
     (where a canvas pixel covers one or two screen pixels a side) every screen pixel is
-    still the cell grey or black, never a blend of the two."""
+    still the cell colour or the background, never a blend of the two."""
     for scale in (2, 1.5):
         page = open_page(browser, url, scale=scale)
         wait_for(page, "window.__kelvarine && __kelvarine.captures.length > 0",
@@ -500,34 +496,37 @@ def check_scaled(browser, url, results):
                 raise Failure(f"devicePixelRatio {box['ratio']}, expected {scale}")
             shot = base64.b64decode(page.call("Page.captureScreenshot", {
                 "format": "png",
-                "clip": {"x": box["x"], "y": box["y"], "width": WIDTH, "height": HEIGHT,
-                         "scale": 1}})["data"])
+                "clip": {"x": box["x"], "y": box["y"], "width": board.width,
+                         "height": board.height, "scale": 1}})["data"])
             what = f"DevTools screenshot of the canvas at device scale {scale}"
             if scale == int(scale):
-                return check_screenshot(what, shot, scale=int(scale))
-            return check_two_colours(what, shot, round(WIDTH * scale))
+                return check_screenshot(board, what, shot, scale=int(scale))
+            return check_two_colours(board, what, shot, round(board.width * scale),
+                                     round(board.height * scale))
 
         results.check(f"device scale {scale}", screenshot)
         results.check(f"page at device scale {scale}", lambda: quiet(page))
         page.call("Page.close")
 
 
-def check_two_colours(what, png, size):
-    """Every pixel of a size x size screenshot is the cell grey or black."""
+def check_two_colours(board, what, png, want_width, want_height):
+    """Every pixel of a want_width x want_height screenshot is the colour of state 0 or the
+    background."""
     try:
         width, height, channels, rows = decode_png(png)
     except BadPng as e:
         raise Failure(f"{what}: screenshot: {e}") from None
-    if (width, height) != (size, size):
-        raise Failure(f"{what}: {width} x {height} pixels, expected {size} x {size}")
-    allowed = {bytes(CELL_COLOUR), bytes(GAP_COLOUR)}
+    if (width, height) != (want_width, want_height):
+        raise Failure(f"{what}: {width} x {height} pixels, expected {want_width} x {want_height}")
+    allowed = {bytes(rgb(board.states[0])), bytes(rgb(board.background))}
     for y in range(height):
         for x in range(width):
             pixel = bytes(rows[y][x * channels:x * channels + 3])
             if pixel not in allowed:
                 raise Failure(f"{what}: pixel ({x}, {y}) is {pixel.hex()}, neither the cell "
-                              "grey nor black")
-    return f"{what}: all {width * height} screen pixels are the cell grey or black"
+                              f"colour {board.states[0]:06x} nor the background "
+                              f"{board.background:06x}")
+    return f"{what}: all {width * height} screen pixels are the cell colour or the background"
 
 
 def page_texts(page):
@@ -536,7 +535,7 @@ def page_texts(page):
                      "output: document.getElementById('output').textContent})")
 
 
-def check_from_file(browser, url, results):
+def check_from_file(board, browser, url, results):
     """The page opened as a file: it cannot fetch its .wasm, and says that it has to be
     served over HTTP, with nothing of the runtime's own failure."""
     page = open_page(browser, url)
@@ -553,7 +552,7 @@ def check_from_file(browser, url, results):
     results.check("opened as a file", sentence)
 
 
-def check_without_webgl(browser, url, results):
+def check_without_webgl(board, browser, url, results):
     """The page in a browser without WebGL: SDL finds no accelerated renderer, and the
     program's one failure line is all it shows."""
     page = open_page(browser, url)
@@ -608,22 +607,33 @@ def scenario(open_browser, fn, url, results):
 
 
 def page_folder(doc):
-    """The folder named on the command line, when it holds kelvarine.html; None after a
-    line on standard error otherwise (the usage line is the second to last of doc)."""
-    if len(sys.argv) != 2:
+    """The folder named on the command line, when it holds kelvarine.html, and the board's
+    facts (--board FILE, or the screenshot checker's default): (folder, board), or None
+    after a line on standard error (the usage line is the second to last of doc)."""
+    args = sys.argv[1:]
+    named = None
+    if len(args) == 3 and args[1] == "--board":
+        named = args[2]
+        args = args[:1]
+    if len(args) != 1:
         print(doc.strip().splitlines()[-2], file=sys.stderr)
         return None
-    folder = os.path.abspath(sys.argv[1])
+    folder = os.path.abspath(args[0])
     if not os.path.isfile(os.path.join(folder, "kelvarine.html")):
         print(f"No kelvarine.html in {folder}", file=sys.stderr)
         return None
-    return folder
+    try:
+        return folder, Board(named)
+    except BadFacts as e:
+        print(e, file=sys.stderr)
+        return None
 
 
 def main():
-    build_dir = page_folder(__doc__)
-    if build_dir is None:
+    found = page_folder(__doc__)
+    if found is None:
         return 2
+    build_dir, board = found
     binary = os.environ.get("KELVARINE_CHROMIUM") or shutil.which("chromium")
     if not binary:
         print("No chromium: install it or set KELVARINE_CHROMIUM", file=sys.stderr)
@@ -635,10 +645,11 @@ def main():
         def chromium(*args):
             return lambda: Browser(binary, args)
 
-        scenario(chromium(), check_board, url, results)
-        scenario(chromium(), check_scaled, url, results)
-        scenario(chromium("--disable-3d-apis"), check_without_webgl, url, results)
-        scenario(chromium(), check_from_file,
+        scenario(chromium(), functools.partial(check_board, board), url, results)
+        scenario(chromium(), functools.partial(check_scaled, board), url, results)
+        scenario(chromium("--disable-3d-apis"), functools.partial(check_without_webgl, board),
+                 url, results)
+        scenario(chromium(), functools.partial(check_from_file, board),
                  "file://" + os.path.join(build_dir, "kelvarine.html"), results)
     finally:
         server.close()
