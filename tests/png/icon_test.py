@@ -106,14 +106,14 @@ def pictures():
 class IconTest(unittest.TestCase):
     def test_the_svg_draws_in_the_boards_colours(self):
         side, ground, cells = read_svg()
-        self.assertEqual(ground, BOARD.background,
-                         "%s: the ground is %s, the board's background %s: %s"
-                         % (shown(SVG), hex_colour(ground), hex_colour(BOARD.background), RERUN))
-        drawn = sorted({c[4] for c in cells})
-        stated = sorted(set(BOARD.states))
-        self.assertEqual(drawn, stated, "%s: its cells are %s, the cell states' colours %s: %s"
-                         % (shown(SVG), ", ".join(map(hex_colour, drawn)),
-                            ", ".join(map(hex_colour, stated)), RERUN))
+        if ground != BOARD.background:
+            self.fail("%s: the ground is %s, the board's background %s: %s"
+                      % (shown(SVG), hex_colour(ground), hex_colour(BOARD.background), RERUN))
+        drawn = sorted({hex_colour(c[4]) for c in cells})
+        stated = sorted({hex_colour(word) for word in BOARD.states})
+        if drawn != stated:
+            self.fail("%s: its cells are %s, the cell states' colours %s: %s"
+                      % (shown(SVG), ", ".join(drawn), ", ".join(stated), RERUN))
 
     def test_every_picture_is_drawn_from_the_svg(self):
         side, _, cells = read_svg()
