@@ -50,13 +50,15 @@ fail() {
 # package_of ARCH: the newest package of that architecture in dist/.
 package_of() { ls -t dist/kelvarine_*_"$1".deb | head -n1; }
 
-# hardening DEB: hardening-check on the package's program: position independence, stack
-# protector, FORTIFY, read-only relocations, immediate binding and control-flow protection.
+# hardening DEB [OPTION...]: hardening-check on the package's program: position
+# independence, stack protector, FORTIFY, read-only relocations, immediate binding and
+# control-flow protection (which it knows for x86-64 alone: --nocfprotection elsewhere).
 hardening() {
     local deb=$1 unpacked report
+    shift
     unpacked=$(mktemp -d)
     dpkg-deb -x "$deb" "$unpacked"
-    if report=$(hardening-check "$unpacked/usr/bin/kelvarine" 2>&1); then
+    if report=$(hardening-check "$@" "$unpacked/usr/bin/kelvarine" 2>/dev/null); then
         ok "hardening-check /usr/bin/kelvarine of $(basename "$deb"):$(sed -n 's/^ \(.*\): \(yes\|unknown\).*/ \1: \2;/p' <<<"$report" | tr -d '\n')"
     else
         fail "hardening-check /usr/bin/kelvarine of $(basename "$deb"): $report"
@@ -188,6 +190,7 @@ for target in "${targets[@]}"; do
         binfmt_for_arm64
         in_new_root bookworm "$(package_of arm64)" arm64
         binfmt_restore
+        hardening "$(package_of arm64)" --nocfprotection
         ;;
     *)
         label=$target
