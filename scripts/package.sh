@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Builds what users install into dist/: the Debian package (kelvarine_<version>_<arch>.deb),
-# the Windows zip (kelvarine-<version>-windows-x86_64.zip) and the web zip
-# (kelvarine-<version>-web.zip), each through CPack from the install rules in packaging/.
+# Builds what users install into dist/: the Debian packages (kelvarine_<version>_amd64.deb,
+# or this machine's architecture, and kelvarine_<version>_arm64.deb), the Windows zip
+# (kelvarine-<version>-windows-x86_64.zip) and the web zip (kelvarine-<version>-web.zip),
+# each through CPack from the install rules in packaging/.
 #
-#   scripts/package.sh [deb] [windows] [web]    (all three when none is named)
+#   scripts/package.sh [deb] [arm64] [windows] [web]    (all four when none is named)
 #
-# The Debian package is built with Debian's hardening flags (dpkg-buildflags) in
-# build-package/ and checked with lintian, whose errors fail the script; the Windows and web
-# builds are the ones of scripts/build-windows.sh and scripts/build-web.sh.
+# The Debian package is built with Debian's hardening flags (dpkg-buildflags, and what newer
+# dpkg adds) in build-package/ and checked with lintian, whose errors fail the script; the
+# arm64 one is cross-built in a brand-new Debian 12 root of its own (needs root, sudo
+# otherwise); the Windows and web builds are the ones of scripts/build-windows.sh and
+# scripts/build-web.sh. The same commit makes the same bytes (see below).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/internal/lib.sh
