@@ -251,10 +251,11 @@ debian_mirror() {
 # debian_root SUITE DIR [ARCH]: makes DIR (new or empty) a brand-new minimal root of Debian
 # SUITE, made by debootstrap --variant=minbase from the machine's own mirror, for ARCH (a
 # Debian architecture; the machine's own when not given). A root of another architecture
-# runs its programs under qemu-user, which binfmt_misc must have registered (see
-# binfmt_register). The first root of a suite and architecture is kept as a tarball in
-# $KELVARINE_CACHE/roots/ (SUITE-minbase.tar.gz for the machine's own architecture,
-# SUITE-ARCH-minbase.tar.gz for another) and later roots are unpacked from it. Inside the
+# runs its programs under qemu-user, which binfmt_misc must have registered (as
+# scripts/ci/test-package.sh does). The first root of a suite and architecture is kept as
+# a tarball in $KELVARINE_CACHE/roots/ (SUITE-minbase.tar.gz for the machine's own
+# architecture, SUITE-ARCH-minbase.tar.gz for another) and later roots are unpacked from
+# it. Inside the
 # root, apt accepts a suite whose Release file is past its date, and what it downloads is
 # kept in $KELVARINE_CACHE/roots/SUITE[-ARCH]-archives/: a new root's apt starts with those
 # packages in a folder of its own, and remove_root adds what it downloaded, so a later root
