@@ -205,6 +205,18 @@ package_web() {
     echo "Built $zip"
 }
 
+# Runs started together in one clone (this script, and the tests that call it) take turns
+# at each package, since they share its build folder and dist/.
 for kind in "${kinds[@]}"; do
+    case $kind in
+    deb) folder=build-package${cross_arch:+-$cross_arch} ;;
+    arm64) folder=dist ;;
+    windows) folder=build-windows ;;
+    web) folder=${KELVARINE_WEB_BUILD:-build-web} ;;
+    esac
+    mkdir -p "$folder"
+    take_lock "$folder/.package.lock"
+    lock=$LOCK_FD
     "package_$kind"
+    drop_lock "$lock"
 done

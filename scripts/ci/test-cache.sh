@@ -3,8 +3,10 @@
 # succeed, and each thing they put there must be made once: the other run waits for it and
 # takes it. The runs are scripts/internal/cache-steps.sh, which takes every kind of step by
 # which the scripts fill the cache (a root's tarball and its downloads, Debian's source of
-# SDL2, an SDL2 built from it), with the scripts' own functions. The cache is a new folder
-# under ${TMPDIR:-/var/tmp}, deleted afterwards. Needs root (sudo otherwise).
+# SDL2, an SDL2 built from it), with the scripts' own functions. Then two runs of
+# scripts/package.sh deb in one fresh clone of the committed HEAD, which share its build
+# folder too, must both succeed, one after the other. The cache is a new folder under
+# ${TMPDIR:-/var/tmp}, deleted afterwards. Needs root (sudo otherwise).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/internal/lib.sh
@@ -59,6 +61,28 @@ ls "$cache"/sdl2-*-dummy/lib/cmake/SDL2/SDL2Config.cmake >/dev/null 2>&1 &&
     ok "SDL2's build is installed" || fail "no SDL2 installed in $cache"
 left=$(find "$cache" -name '*.part' -o -name '.fetch.*' -o -name 'build-sdl2-*' -o -name '.*.deb.*')
 [ -z "$left" ] && ok "no work files are left in the cache" || fail "left in the cache: $left"
+
+# Two runs of scripts/package.sh in one clone share its build folder and dist/ as well: the
+# later one waits for the earlier's package, and both succeed.
+clone=$cache/clone
+git clone -q --no-hardlinks . "$clone"
+pids=()
+for run in one two; do
+    (cd "$clone" && KELVARINE_CACHE=$cache bash scripts/package.sh deb) >"$cache.package-$run.log" 2>&1 &
+    pids+=($!)
+done
+for i in 0 1; do
+    status=0
+    wait "${pids[$i]}" || status=$?
+    [ $status = 0 ] && ok "scripts/package.sh deb, run $((i + 1)) of two in one clone, succeeded" || {
+        fail "scripts/package.sh deb, run $((i + 1)) of two in one clone, ended with status $status:"
+        sed 's/^/    /' "$cache.package-$([ $i = 0 ] && echo one || echo two).log"
+    }
+done
+cat "$cache".package-*.log | grep -q '^Waiting while another run holds .*build-package/.package.lock' &&
+    ok "one waited for the other's build folder" || fail "neither waited for the other's build folder"
+ls "$clone"/dist/kelvarine_*.deb >/dev/null 2>&1 && ok "the package is in dist/" ||
+    fail "no package in the clone's dist/"
 
 [ $failed = 0 ] && echo "cache: every check passed" || echo "cache: some checks failed"
 exit $failed

@@ -52,20 +52,35 @@ apt_install() {
 with_lock() {
     local lock=$1 fd rc=0
     shift
+    take_lock "$lock" || return 1
+    fd=$LOCK_FD
+    "$@" || rc=$?
+    drop_lock "$fd"
+    return $rc
+}
+
+# take_lock LOCK: waits for and takes the exclusive flock on the file LOCK (made when missing)
+# on a new descriptor, LOCK_FD, which holds it until closed (drop_lock LOCK_FD's value) or
+# until the process ends; for a step that errexit must hold in, where with_lock cannot run it.
+take_lock() {
+    local lock=$1
     mkdir -p "$(dirname "$lock")" 2>/dev/null
     [ -e "$lock" ] || : >>"$lock" || return 1
     # Read-only suffices for flock, and lets every user share a lock in /tmp.
-    exec {fd}<"$lock" || return 1
-    if ! flock -n "$fd"; then
+    exec {LOCK_FD}<"$lock" || return 1
+    if ! flock -n "$LOCK_FD"; then
         echo "Waiting while another run holds $lock" >&2
-        flock "$fd" || {
-            exec {fd}<&-
+        flock "$LOCK_FD" || {
+            exec {LOCK_FD}<&-
             return 1
         }
     fi
-    "$@" || rc=$?
+}
+
+# drop_lock FD: gives up the lock that take_lock took on descriptor FD.
+drop_lock() {
+    local fd=$1
     exec {fd}<&-
-    return $rc
 }
 
 # cache_fill PATH READY MAKE [ARG...]: makes PATH, a folder or file of the cache, with
