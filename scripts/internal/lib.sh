@@ -28,20 +28,28 @@ need_packages() {
     local log=build/apt.log
     mkdir -p build
     echo "Installing ${missing[*]} (apt-get's output: $log)"
-    # apt refuses a second update while one runs, so runs started together take turns.
-    if ! with_lock "$APT_LOCK" apt_install "${missing[@]}" >"$log" 2>&1; then
+    if ! apt_install "${missing[@]}" >"$log" 2>&1; then
         echo "apt-get could not install ${missing[*]}; the end of $log:"
         tail -n 20 "$log"
         return 1
     fi
 }
 
-# apt_install PKG...: apt-get update, then installs PKG without what they recommend (as root).
+# apt_install PKG...: apt-get update, then installs PKG without what they recommend (as
+# root). apt refuses a second update while one runs, so the project's scripts take turns
+# at this, on APT_LOCK; flock holds it and closes it for apt, so that no daemon a package
+# starts keeps it.
 apt_install() {
-    local apt=(apt-get -o DPkg::Lock::Timeout=600)
-    as_root "${apt[@]}" update -q &&
-        as_root env DEBIAN_FRONTEND=noninteractive \
-            "${apt[@]}" install -y -q --no-install-recommends "$@"
+    local apt='apt-get -o DPkg::Lock::Timeout=600'
+    local script="$apt update -q && DEBIAN_FRONTEND=noninteractive $apt install -y -q --no-install-recommends \"\$@\""
+    local rc=0
+    as_root flock -n -o -E 75 "$APT_LOCK" bash -c "$script" apt-get "$@" || rc=$?
+    if [ $rc = 75 ]; then
+        echo "Waiting while another run holds $APT_LOCK"
+        rc=0
+        as_root flock -o "$APT_LOCK" bash -c "$script" apt-get "$@" || rc=$?
+    fi
+    return $rc
 }
 
 # with_lock LOCK CMD [ARG...]: runs CMD in this shell while holding an exclusive flock on the
@@ -66,7 +74,6 @@ take_lock() {
     local lock=$1
     mkdir -p "$(dirname "$lock")" 2>/dev/null
     [ -e "$lock" ] || : >>"$lock" || return 1
-    # Read-only suffices for flock, and lets every user share a lock in /tmp.
     exec {LOCK_FD}<"$lock" || return 1
     if ! flock -n "$LOCK_FD"; then
         echo "Waiting while another run holds $lock" >&2
