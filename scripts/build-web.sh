@@ -40,30 +40,41 @@ else
     sdl_prefix="$KELVARINE_CACHE/emscripten-$em_version/sdl2-$sdl_version"
 fi
 
-# The stamp is written last, so an interrupted build is not taken for a finished one.
-if [ -z "${KELVARINE_WEB_SDL2:-}" ] && [ ! -f "$sdl_prefix/.complete" ]; then
-    echo "Building SDL2 $sdl_version for Emscripten $em_version into $sdl_prefix"
-    sdl_build="$sdl_prefix.build"
-    rm -rf "$sdl_prefix" "$sdl_build"
-    mkdir -p "$(dirname "$sdl_prefix")"
-    start=$SECONDS
-    emcmake cmake -S "$sdl_src" -B "$sdl_build" -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_INSTALL_PREFIX="$sdl_prefix" -DSDL_SHARED=OFF -DSDL_STATIC=ON \
-        -DSDL_TEST=OFF -DSDL_THREADS=OFF -DSDL_PTHREADS=OFF >"$sdl_prefix.log" 2>&1 || {
-        tail -n 40 "$sdl_prefix.log" >&2
-        echo "Configuring SDL2 for Emscripten failed; the whole log is $sdl_prefix.log" >&2
-        exit 1
+# web_sdl_ready PREFIX: whether PREFIX holds a finished SDL2 for Emscripten. The stamp is
+# written last, so an interrupted build is not taken for a finished one.
+web_sdl_ready() { [ -f "$1/.complete" ]; }
+
+# build_web_sdl PREFIX: builds SDL2 for Emscripten aside (PREFIX.build, installed into
+# PREFIX.part) and moves it into place whole; cache_fill holds PREFIX's lock meanwhile.
+build_web_sdl() {
+    local prefix=$1
+    echo "Building SDL2 $sdl_version for Emscripten $em_version into $prefix"
+    local build=$prefix.build part=$prefix.part log=$prefix.log
+    rm -rf "$build" "$part"
+    mkdir -p "$(dirname "$prefix")"
+    local start=$SECONDS
+    emcmake cmake -S "$sdl_src" -B "$build" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_INSTALL_PREFIX="$part" -DSDL_SHARED=OFF -DSDL_STATIC=ON \
+        -DSDL_TEST=OFF -DSDL_THREADS=OFF -DSDL_PTHREADS=OFF >"$log" 2>&1 || {
+        tail -n 40 "$log" >&2
+        echo "Configuring SDL2 for Emscripten failed; the whole log is $log" >&2
+        return 1
     }
     echo "SDL2 configured in $((SECONDS - start)) s"
-    cmake --build "$sdl_build" --parallel "$jobs" >>"$sdl_prefix.log" 2>&1 &&
-        cmake --install "$sdl_build" >>"$sdl_prefix.log" 2>&1 || {
-        tail -n 40 "$sdl_prefix.log" >&2
-        echo "Building SDL2 for Emscripten failed; the whole log is $sdl_prefix.log" >&2
-        exit 1
+    cmake --build "$build" --parallel "$jobs" >>"$log" 2>&1 &&
+        cmake --install "$build" >>"$log" 2>&1 || {
+        tail -n 40 "$log" >&2
+        echo "Building SDL2 for Emscripten failed; the whole log is $log" >&2
+        return 1
     }
-    rm -rf "$sdl_build"
-    touch "$sdl_prefix/.complete"
+    touch "$part/.complete"
+    rm -rf "$build" "$prefix"
+    mv -T "$part" "$prefix" || return 1
     echo "SDL2 built in $((SECONDS - start)) s"
+}
+
+if [ -z "${KELVARINE_WEB_SDL2:-}" ]; then
+    cache_fill "$sdl_prefix" web_sdl_ready build_web_sdl || exit 1
 fi
 
 # emcmake supplies Emscripten's toolchain file; only a failure's output is shown.

@@ -43,7 +43,7 @@ else
     version=$(sdl_source) || exit 1
     version=${version##*/libsdl2-}
     sdl=$KELVARINE_CACHE/sdl2-$version-mingw-w64-x86_64
-    has_sdl "$sdl" || build_sdl "$sdl" || exit 1
+    cache_fill "$sdl" has_sdl build_sdl || exit 1
 fi
 echo "SDL2 for MinGW-w64: $sdl"
 

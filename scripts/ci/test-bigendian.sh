@@ -38,7 +38,7 @@ build_sdl() {
 version=$(sdl_source) || exit 1
 version=${version##*/libsdl2-}
 sdl=$KELVARINE_CACHE/sdl2-$version-$triple
-has_sdl "$sdl" || build_sdl "$sdl" || exit 1
+cache_fill "$sdl" has_sdl build_sdl || exit 1
 echo "SDL2 for $triple: $sdl"
 
 # build_and_test DIR CMAKE-ARGS...: configures tests/bigendian in DIR, builds and runs it.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Windows zip (scripts/package.sh windows), unpacks it alone into an empty
-# folder and tests what is in it: the folder holds the program, SDL2.dll and the
-# licences; kelvarine.exe has its icon and version resources; and, run under Wine in a new
+# folder and tests what is in it: kelvarine.exe's PE header asks for ASLR, high-entropy
+# ASLR and DEP; the folder holds the program, SDL2.dll and the licences; kelvarine.exe has
+# its icon and version resources; and, run under Wine in a new
 # prefix from another working directory on a virtual X display of the test's own, the
 # window, its picture to the pixel, closing, and the failure line on standard output. The
 # test itself is a host program, built in build-windows-test/, where the zip is unpacked
@@ -27,6 +28,19 @@ wineserver=$(sed -n 's/^KELVARINE_WINESERVER:FILEPATH=//p' "$test_build/CMakeCac
 [ -z "$wineserver" ] || WINEPREFIX="$prefix" "$wineserver" --kill 2>/dev/null || true
 rm -rf "$prefix"
 exe=$(unpack_zip "$zip" "$unpacked" kelvarine.exe)/kelvarine.exe
+
+# Windows' exploit mitigations, as the PE header asks for them: ASLR (a dynamic base),
+# high-entropy (64-bit) ASLR and DEP (NX compatibility).
+characteristics=$(x86_64-w64-mingw32-objdump -p "$exe" |
+    sed -n '/^DllCharacteristics/,/^[^[:space:]]/p')
+for flag in DYNAMIC_BASE HIGH_ENTROPY_VA NX_COMPAT; do
+    if ! grep -qw "$flag" <<<"$characteristics"; then
+        echo "kelvarine.exe's PE header lacks $flag; objdump -p shows:" >&2
+        echo "$characteristics" >&2
+        exit 1
+    fi
+done
+echo "kelvarine.exe's PE header: DYNAMIC_BASE, HIGH_ENTROPY_VA, NX_COMPAT"
 
 cmake -S . -B "$test_build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON \
     -DKELVARINE_BENCHMARKS=OFF \

@@ -28,15 +28,86 @@ need_packages() {
     local log=build/apt.log
     mkdir -p build
     echo "Installing ${missing[*]} (apt-get's output: $log)"
-    local apt=(apt-get -o DPkg::Lock::Timeout=600)
-    if ! { as_root "${apt[@]}" update -q &&
-        as_root env DEBIAN_FRONTEND=noninteractive \
-            "${apt[@]}" install -y -q --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
+    if ! apt_install "${missing[@]}" >"$log" 2>&1; then
         echo "apt-get could not install ${missing[*]}; the end of $log:"
         tail -n 20 "$log"
         return 1
     fi
 }
+
+# apt_install PKG...: apt-get update, then installs PKG without what they recommend (as
+# root). apt refuses a second update while one runs, so the project's scripts take turns
+# at this, on APT_LOCK; flock holds it and closes it for apt, so that no daemon a package
+# starts keeps it.
+apt_install() {
+    local apt='apt-get -o DPkg::Lock::Timeout=600'
+    local script="$apt update -q && DEBIAN_FRONTEND=noninteractive $apt install -y -q --no-install-recommends \"\$@\""
+    local rc=0
+    as_root flock -n -o -E 75 "$APT_LOCK" bash -c "$script" apt-get "$@" || rc=$?
+    if [ $rc = 75 ]; then
+        echo "Waiting while another run holds $APT_LOCK"
+        rc=0
+        as_root flock -o "$APT_LOCK" bash -c "$script" apt-get "$@" || rc=$?
+    fi
+    return $rc
+}
+
+# with_lock LOCK CMD [ARG...]: runs CMD in this shell while holding an exclusive flock on the
+# file LOCK (made when missing), and returns CMD's status. Runs that share a cache take turns
+# at each step that fills it this way, and each step looks again, once it holds the lock,
+# whether another run has done its work meanwhile. A run that has to wait says so on
+# standard error. (Called where errexit does not hold: CMD checks every step itself.)
+with_lock() {
+    local lock=$1 fd rc=0
+    shift
+    take_lock "$lock" || return 1
+    fd=$LOCK_FD
+    "$@" || rc=$?
+    drop_lock "$fd"
+    return $rc
+}
+
+# take_lock LOCK: waits for and takes the exclusive flock on the file LOCK (made when missing)
+# on a new descriptor, LOCK_FD, which holds it until closed (drop_lock LOCK_FD's value) or
+# until the process ends; for a step that errexit must hold in, where with_lock cannot run it.
+take_lock() {
+    local lock=$1
+    mkdir -p "$(dirname "$lock")" 2>/dev/null
+    [ -e "$lock" ] || : >>"$lock" || return 1
+    exec {LOCK_FD}<"$lock" || return 1
+    if ! flock -n "$LOCK_FD"; then
+        echo "Waiting while another run holds $lock" >&2
+        flock "$LOCK_FD" || {
+            exec {LOCK_FD}<&-
+            return 1
+        }
+    fi
+}
+
+# drop_lock FD: gives up the lock that take_lock took on descriptor FD.
+drop_lock() {
+    local fd=$1
+    exec {fd}<&-
+}
+
+# cache_fill PATH READY MAKE [ARG...]: makes PATH, a folder or file of the cache, with
+# MAKE ARG... PATH unless READY PATH says it is there, holding PATH.lock meanwhile: runs
+# started together make it once, and the later one waits and then takes it.
+cache_fill() {
+    local path=$1 ready=$2
+    shift 2
+    "$ready" "$path" && return 0
+    with_lock "$path.lock" cache_fill_locked "$path" "$ready" "$@"
+}
+
+cache_fill_locked() {
+    local path=$1 ready=$2
+    shift 2
+    "$ready" "$path" || { "$@" "$path" && "$ready" "$path"; }
+}
+
+# The lock that this project's scripts hold for their own apt-get calls on this machine.
+APT_LOCK=/tmp/kelvarine-apt.lock
 
 # How many jobs every script's builds run: KELVARINE_JOBS, or one per processor. (CTest's
 # jobs are the test presets' own unless KELVARINE_JOBS is set.)
@@ -142,29 +213,37 @@ sdl_source() {
     fi
     local dir="$KELVARINE_CACHE/src/libsdl2-$version"
     if [ ! -f "$dir/CMakeLists.txt" ]; then
-        need_packages dpkg-dev >&2
-        add_deb_src >&2
-        local work
-        work=$(mktemp -d)
-        echo "Fetching Debian's source of SDL2 $version into $KELVARINE_CACHE/src" >&2
-        # A mirror that lacks the package's Debian part still serves the upstream
-        # tarball, which is then built as it is, without Debian's patches.
-        (cd "$work" && { apt-get source -qq "libsdl2=$version" >/dev/null 2>&1 ||
-            { rm -rf ./* && apt-get source -qq --tar-only "libsdl2=$version" >/dev/null 2>&1 &&
-                echo "sdl_source: only the upstream tarball of SDL2 $version could be fetched" >&2 &&
-                tar -xf libsdl2_*.orig.tar.*; }; }) || {
-            echo "sdl_source: apt-get source libsdl2=$version failed" >&2
-            rm -rf "$work"
-            return 1
-        }
-        local tree
-        tree=$(dirname "$(ls "$work"/*/CMakeLists.txt | head -n 1)")
-        mkdir -p "$KELVARINE_CACHE/src"
-        rm -rf "$dir"
-        mv "$tree" "$dir"
-        rm -rf "$work"
+        with_lock "$dir.lock" fetch_sdl_source "$version" "$dir" || return 1
     fi
     echo "$dir"
+}
+
+# fetch_sdl_source VERSION DIR: fetches Debian's source of SDL2 VERSION into DIR, unless it is
+# there already. It is fetched aside in the cache and moved into place whole.
+fetch_sdl_source() {
+    local version=$1 dir=$2
+    [ -f "$dir/CMakeLists.txt" ] && return 0
+    need_packages dpkg-dev >&2
+    add_deb_src >&2
+    local work
+    mkdir -p "$KELVARINE_CACHE/src" && work=$(mktemp -d "$KELVARINE_CACHE/src/.fetch.XXXXXX") ||
+        return 1
+    echo "Fetching Debian's source of SDL2 $version into $KELVARINE_CACHE/src" >&2
+    # A mirror that lacks the package's Debian part still serves the upstream
+    # tarball, which is then built as it is, without Debian's patches.
+    (cd "$work" && { apt-get source -qq "libsdl2=$version" >/dev/null 2>&1 ||
+        { rm -rf ./* && apt-get source -qq --tar-only "libsdl2=$version" >/dev/null 2>&1 &&
+            echo "sdl_source: only the upstream tarball of SDL2 $version could be fetched" >&2 &&
+            tar -xf libsdl2_*.orig.tar.*; }; }) || {
+        echo "sdl_source: apt-get source libsdl2=$version failed" >&2
+        rm -rf "$work"
+        return 1
+    }
+    local tree
+    tree=$(dirname "$(ls "$work"/*/CMakeLists.txt | head -n 1)")
+    rm -rf "$dir"
+    mv "$tree" "$dir"
+    rm -rf "$work"
 }
 
 # debian_mirror: the Debian archive that the machine's own apt sources name (the first
@@ -191,34 +270,28 @@ debian_mirror() {
     echo "${uri:-http://deb.debian.org/debian}"
 }
 
-# debian_root SUITE DIR: makes DIR (new or empty) a brand-new minimal root of Debian SUITE,
-# made by debootstrap --variant=minbase from the machine's own mirror. The first root of a
-# suite is kept as a tarball in $KELVARINE_CACHE/roots/ and later roots are unpacked from
-# it. Inside the root, apt accepts a suite whose Release file is past its date, and what
-# it downloads is kept in $KELVARINE_CACHE/roots/SUITE-archives/ (bound in until
-# remove_root), so a later root of the suite downloads nothing it has. Needs root.
+# debian_root SUITE DIR [ARCH]: makes DIR (new or empty) a brand-new minimal root of Debian
+# SUITE, made by debootstrap --variant=minbase from the machine's own mirror, for ARCH (a
+# Debian architecture; the machine's own when not given). A root of another architecture
+# runs its programs under qemu-user, which binfmt_misc must have registered (as
+# scripts/ci/test-package.sh does). The first root of a suite and architecture is kept as
+# a tarball in $KELVARINE_CACHE/roots/ (SUITE-minbase.tar.gz for the machine's own
+# architecture, SUITE-ARCH-minbase.tar.gz for another) and later roots are unpacked from
+# it. Inside the
+# root, apt accepts a suite whose Release file is past its date, and what it downloads is
+# kept in $KELVARINE_CACHE/roots/SUITE[-ARCH]-archives/: a new root's apt starts with those
+# packages in a folder of its own, and remove_root adds what it downloaded, so a later root
+# of the suite downloads nothing it has. Needs root.
 debian_root() {
-    local suite=$1 dir=$2
-    local tarball="$KELVARINE_CACHE/roots/$suite-minbase.tar.gz"
+    local suite=$1 dir=$2 arch=${3:-} name=$1
+    local own
+    own=$(dpkg --print-architecture 2>/dev/null || true)
+    [ -z "$arch" ] || [ "$arch" = "$own" ] || name=$suite-$arch
+    local tarball="$KELVARINE_CACHE/roots/$name-minbase.tar.gz"
     mkdir -p "$dir"
     if [ ! -s "$tarball" ]; then
-        need_packages debootstrap
-        local work mirror
-        work=$(mktemp -d "${TMPDIR:-/var/tmp}/kelvarine-debootstrap.XXXXXX")
-        mirror=$(debian_mirror)
-        echo "Making a minimal Debian $suite from $mirror (once; kept in $tarball)"
-        if ! as_root debootstrap --variant=minbase "$suite" "$work" "$mirror" \
-            >"$work.log" 2>&1; then
-            echo "debootstrap of $suite failed; the end of its log:"
-            tail -n 20 "$work.log"
-            as_root rm -rf "$work"
+        with_lock "$tarball.lock" make_root_tarball "$suite" "${arch:-$own}" "$tarball" ||
             return 1
-        fi
-        as_root rm -f "$work.log"
-        as_root rm -rf "$work"/var/cache/apt/archives/*.deb "$work"/var/lib/apt/lists/*_Packages
-        mkdir -p "$KELVARINE_CACHE/roots"
-        as_root tar -C "$work" --numeric-owner -czf "$tarball.part" . && mv "$tarball.part" "$tarball"
-        as_root rm -rf "$work"
     fi
     as_root tar -C "$dir" --numeric-owner -xzf "$tarball"
     # A root that others cannot enter (mktemp's mode) keeps apt's own user out of it.
@@ -226,13 +299,45 @@ debian_root() {
     echo 'Acquire::Check-Valid-Until "false";' |
         as_root tee "$dir/etc/apt/apt.conf.d/99kelvarine-no-valid-until" >/dev/null
     as_root cp /etc/resolv.conf "$dir/etc/resolv.conf" 2>/dev/null || true
-    local archives="$KELVARINE_CACHE/roots/$suite-archives"
-    mkdir -p "$archives/partial"
-    as_root mount --bind "$archives" "$dir/var/cache/apt/archives"
+    # apt allows one user of its folder at a time, so each root has its own, filled with
+    # links to the packages kept so far (copies where the cache is on another file system).
+    local archives="$KELVARINE_CACHE/roots/$name-archives" apt_dir=$dir/var/cache/apt/archives
+    mkdir -p "$archives" "$apt_dir/partial"
+    find "$archives" -maxdepth 1 -name '*.deb' -type f -exec sh -c \
+        'for f; do ln "$f" "$0/" 2>/dev/null || cp "$f" "$0/"; done' "$apt_dir" {} +
+    echo "$archives" | as_root tee "$dir/.kelvarine-archives" >/dev/null
     # Minimal roots delete what apt downloaded after every install.
     as_root rm -f "$dir/etc/apt/apt.conf.d/docker-clean"
     echo 'Binary::apt::APT::Keep-Downloaded-Packages "true";' |
         as_root tee "$dir/etc/apt/apt.conf.d/99kelvarine-keep-debs" >/dev/null
+}
+
+# make_root_tarball SUITE ARCH TARBALL: debootstraps a minimal root of SUITE for ARCH and
+# packs it as TARBALL (written aside and moved into place), unless TARBALL is there already.
+make_root_tarball() {
+    local suite=$1 arch=$2 tarball=$3
+    [ -s "$tarball" ] && return 0
+    need_packages debootstrap || return 1
+    local work mirror
+    work=$(mktemp -d "${TMPDIR:-/var/tmp}/kelvarine-debootstrap.XXXXXX") || return 1
+    mirror=$(debian_mirror)
+    echo "Making a minimal Debian $suite for $arch from $mirror (once; kept in $tarball)"
+    if ! as_root debootstrap --variant=minbase ${arch:+--arch="$arch"} "$suite" "$work" \
+        "$mirror" >"$work.log" 2>&1; then
+        echo "debootstrap of $suite for $arch failed; the end of its log:"
+        tail -n 20 "$work.log"
+        as_root rm -rf "$work" "$work.log"
+        return 1
+    fi
+    as_root rm -f "$work.log"
+    as_root rm -rf "$work"/var/cache/apt/archives/*.deb "$work"/var/lib/apt/lists/*_Packages
+    mkdir -p "$(dirname "$tarball")" &&
+        as_root tar -C "$work" --numeric-owner -czf "$tarball.part" . &&
+        mv "$tarball.part" "$tarball" || {
+        as_root rm -rf "$work" "$tarball.part"
+        return 1
+    }
+    as_root rm -rf "$work"
 }
 
 # in_root DIR CMD [ARG...]: runs CMD chrooted in DIR as root, with the machine's /proc, /sys
@@ -268,21 +373,45 @@ unbind_root() {
     done
 }
 
-# remove_root DIR: unbinds whatever is still bound in DIR (the machine's file systems, the
-# kept downloads) and deletes it.
+# remove_root DIR: unbinds whatever is still mounted in DIR (the machine's file systems,
+# anything a caller bound in), adds the packages that its apt downloaded to the kept ones,
+# and deletes it.
 remove_root() {
     local dir=$1
     [ -d "$dir" ] || return 0
     unbind_root "$dir"
-    if mountpoint -q "$dir/var/cache/apt/archives"; then
-        as_root umount "$dir/var/cache/apt/archives"
-    fi
+    local real mount
+    real=$(realpath "$dir")
+    # Deepest first, so that each one's parent is still there.
+    while read -r mount; do
+        as_root umount "$mount" 2>/dev/null || as_root umount -l "$mount"
+    done < <(awk -v root="$real/" 'index($2 "/", root) == 1 { print $2 }' /proc/mounts | sort -r)
     # Nothing may be deleted through a binding that is somehow still there.
-    if grep -q " $(realpath "$dir")/" /proc/mounts; then
+    if grep -q " $real/" /proc/mounts; then
         echo "remove_root: $dir still has mounts; not deleting it" >&2
         return 1
     fi
+    keep_root_downloads "$dir"
     as_root rm -rf "$dir"
+}
+
+# keep_root_downloads DIR: moves the packages that DIR's apt downloaded into the kept folder
+# that debian_root named, each under its own name in one step (a link, or a copy moved into
+# place), so that roots removed side by side add to it without harm.
+keep_root_downloads() {
+    local dir=$1 archives deb name
+    [ -f "$dir/.kelvarine-archives" ] || return 0
+    archives=$(cat "$dir/.kelvarine-archives")
+    mkdir -p "$archives" || return 0
+    for deb in "$dir"/var/cache/apt/archives/*.deb; do
+        [ -f "$deb" ] || continue
+        name=${deb##*/}
+        [ -e "$archives/$name" ] && continue
+        ln "$deb" "$archives/$name" 2>/dev/null && continue
+        [ -e "$archives/$name" ] && continue
+        cp "$deb" "$archives/.$name.$$" && mv -f "$archives/.$name.$$" "$archives/$name" ||
+            rm -f "$archives/.$name.$$"
+    done
 }
 
 # unpack_zip ZIP DIR FILE: unpacks a package's ZIP alone into DIR (emptied first), where
@@ -302,7 +431,8 @@ unpack_zip() {
 
 # build_sdl_from_source PREFIX NAME CMAKE-ARGS...: builds Debian's source of SDL2
 # (sdl_source) with SDL's CMake, in Release and with the arguments given, and installs it
-# into PREFIX, which appears only once the install is complete. NAME is the target, for
+# into PREFIX, which appears only once the install is complete. Callers hold PREFIX's lock
+# (cache_fill), so that two runs never build the same one at once. NAME is the target, for
 # the messages. BUILD_JOBS caps the build jobs. (Called
 # where errexit does not hold: every step checks.)
 build_sdl_from_source() {
@@ -323,7 +453,5 @@ build_sdl_from_source() {
         return 1
     fi
     rm -rf "$prefix"
-    # When another build has just put the same SDL2 there, that one is kept.
-    mv -T "$work/install" "$prefix" 2>/dev/null
-    rm -rf "$work"
+    mv -T "$work/install" "$prefix" && rm -rf "$work"
 }

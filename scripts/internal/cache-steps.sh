@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Every kind of step by which the scripts fill the shared cache ($KELVARINE_CACHE), one after
+# another, with the functions the scripts use; scripts/ci/test-cache.sh starts two of these
+# at once on one empty cache:
+#   - a brand-new Debian 12 root (debian_root: the first run debootstraps the tarball) whose
+#     apt installs a small package, kept among the root's downloads when it is removed;
+#   - Debian's source of SDL2 (sdl_source);
+#   - SDL2 built from it with SDL's CMake (build_sdl_from_source under cache_fill, as for
+#     Windows, s390x and the web), here for this machine with its dummy drivers alone.
+# Needs root (sudo otherwise), as debian_root does.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+source scripts/internal/lib.sh
+
+root=$(mktemp -d "${TMPDIR:-/var/tmp}/kelvarine-cache-steps.XXXXXX")
+trap 'remove_root "$root"' EXIT
+debian_root bookworm "$root"
+in_root "$root" sh -c 'apt-get -q -y update >/dev/null && apt-get -q -y install --no-install-recommends hello >/dev/null && hello'
+remove_root "$root"
+
+need_packages "${BUILD_PACKAGES[@]}"
+source=$(sdl_source)
+prefix=$KELVARINE_CACHE/sdl2-${source##*/libsdl2-}-dummy
+
+has_sdl() { [ -f "$1/lib/cmake/SDL2/SDL2Config.cmake" ]; }
+build_sdl() {
+    local option off=()
+    for option in X11 WAYLAND KMSDRM RPI VIVANTE DIRECTFB OPENGL OPENGLES VULKAN DBUS IBUS \
+        ALSA PULSEAUDIO PIPEWIRE JACK ESD ARTS NAS SNDIO OSS LIBSAMPLERATE HIDAPI CCACHE; do
+        off+=("-DSDL_$option=OFF")
+    done
+    PKG_CONFIG_LIBDIR=/nonexistent build_sdl_from_source "$1" dummy -DSDL_SHARED=ON \
+        -DSDL_STATIC=OFF "${off[@]}"
+}
+cache_fill "$prefix" has_sdl build_sdl
+echo "SDL2 for this machine with dummy drivers: $prefix"
