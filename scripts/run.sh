@@ -20,10 +20,11 @@ if $headless; then
 else
     need_packages "${BUILD_PACKAGES[@]}"
 fi
+need_cmake
 testing=OFF
 grep -qx 'BUILD_TESTING:BOOL=ON' build/CMakeCache.txt 2>/dev/null && testing=ON
-cmake --preset release -DBUILD_TESTING="$testing" >/dev/null
-cmake --build --preset release --parallel "$BUILD_JOBS" --target kelvarine \
+preset_configure release -DBUILD_TESTING="$testing" >/dev/null
+preset_build release --parallel "$BUILD_JOBS" --target kelvarine \
     $($headless && echo kelvarine-xwin)
 
 if ! $headless; then

@@ -13,6 +13,7 @@ cd "$(dirname "$0")/.."
 source scripts/internal/lib.sh
 
 need_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${DISPLAY_PACKAGES[@]}" libbenchmark-dev
+need_cmake
 
 # CTest runs as many tests at once as the preset says, or KELVARINE_JOBS.
 ctest_jobs=()
@@ -22,11 +23,11 @@ ctest_jobs=()
 failed=()
 for preset in ${KELVARINE_PRESETS:-release asan}; do
     echo "=== $preset build"
-    if ! cmake --preset "$preset" >/dev/null; then
+    if ! preset_configure "$preset" >/dev/null; then
         failed+=("$preset (configure)")
-    elif ! cmake --build --preset "$preset" --parallel "$BUILD_JOBS"; then
+    elif ! preset_build "$preset" --parallel "$BUILD_JOBS"; then
         failed+=("$preset (build)")
-    elif ! ctest --preset "$preset" "${ctest_jobs[@]}"; then
+    elif ! preset_test "$preset" "${ctest_jobs[@]}"; then
         failed+=("$preset (tests)")
     fi
 done

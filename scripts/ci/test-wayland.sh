@@ -36,8 +36,8 @@ if ! python3 tests/png/check_board_png_test.py >"$work/checker.log" 2>&1; then
 fi
 rm -rf "$work"
 
-cmake --preset release >/dev/null
-cmake --build --preset release --target kelvarine kelvarine_sdl_probe kelvarine-sdl-driver >/dev/null
+preset_configure release >/dev/null
+preset_build release --target kelvarine kelvarine_sdl_probe kelvarine-sdl-driver >/dev/null
 
 desktop=203040 # weston's background, set below; the window is found against it
 work=$(mktemp -d)
