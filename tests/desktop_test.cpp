@@ -99,13 +99,38 @@ std::string AbsentDisplay() {
     }
 }
 
-// The one line of a start that finds no video driver that shows a window: SDL's own
-// text for finding none, whether SDL stopped there itself or took a driver that shows
-// nothing, which the program does not keep.
-constexpr const char* kNoDisplayLine = "Error in CSDL::Init : No available video device\n";
-
 // Neither an X nor a Wayland display, and no driver named.
 const std::vector<std::string> kNoDisplay = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+
+// Sets ("NAME=value") and unsets ("NAME") environment variables, as ChildProcess does.
+void ApplyEnvironment(const std::vector<std::string>& env) {
+    for (const std::string& entry : env) {
+        const std::size_t equals = entry.find('=');
+        if (equals == std::string::npos)
+            unsetenv(entry.c_str());
+        else
+            setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
+    }
+}
+
+// The one line the program must print where `env` leaves it no display: SDL's own failure
+// where a plain SDL program's start fails there, and where SDL starts instead (on a
+// driver that shows no window), the text SDL gives when it finds no driver at all.
+std::string NoDisplayLine(const std::vector<std::string>& env) {
+    FaultLog line;  // SDL and the libraries beneath it may print on either stream
+    RunInChild([&] {
+        ApplyEnvironment(env);
+        std::FILE* file = std::fopen(line.Path().c_str(), "w");
+        if (file == nullptr) _exit(1);
+        if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) != 0)
+            std::fprintf(file, "Error in CSDL::Init : %s\n", SDL_GetError());
+        else
+            std::fputs("Error in CSDL::Init : No available video device\n", file);
+        std::fclose(file);
+        _exit(0);  // nothing of SDL's shut-down in a forked copy
+    });
+    return line.Text();
+}
 
 TEST_F(DesktopTest, WithoutADisplayInitFailsInsteadOfRunningUnseen) {
     const struct {
@@ -115,11 +140,13 @@ TEST_F(DesktopTest, WithoutADisplayInitFailsInsteadOfRunningUnseen) {
         {"a display that does not exist",
          {"DISPLAY=" + AbsentDisplay(), "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}},
         {"no display at all", kNoDisplay},
-        // SDL reads an empty name as no choice at all.
+        // SDL 2.0.18 and later read an empty name as no choice; SDL 2.0.14 as a name that
+        // every driver's starts with, and so tries the first one only.
         {"an empty SDL_VIDEODRIVER", {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER="}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        const std::string line = NoDisplayLine(c.env);
         ChildProcess run;
         ASSERT_TRUE(run.Start({KELVARINE_BIN}, c.env));
         const std::optional<ChildResult> result = run.Wait(Ms(kNoDisplayBound));
@@ -127,7 +154,7 @@ TEST_F(DesktopTest, WithoutADisplayInitFailsInsteadOfRunningUnseen) {
             ADD_FAILURE() << "kelvarine runs on with no window to show";
             continue;
         }
-        EXPECT_EQ(result->out, kNoDisplayLine) << result->Describe();
+        EXPECT_EQ(result->out, line) << result->Describe();
         EXPECT_TRUE(result->exited && result->code == 1) << result->Describe();
     }
 }
@@ -143,11 +170,12 @@ TEST_F(DesktopTest, WithoutADisplaySdlsOwnOutputStaysOff) {
     });
     if (plain.out.empty()) GTEST_SKIP() << "this SDL prints nothing itself without a display";
     std::printf("a plain SDL program printed: %s", plain.out.c_str());
+    const std::string line = NoDisplayLine(kNoDisplay);
     ChildProcess run;
     ASSERT_TRUE(run.Start({KELVARINE_BIN}, kNoDisplay));
     const std::optional<ChildResult> result = run.Wait(Ms(kNoDisplayBound));
     ASSERT_TRUE(result) << "kelvarine runs on with no window to show";
-    EXPECT_EQ(result->out, kNoDisplayLine) << result->Describe();
+    EXPECT_EQ(result->out, line) << result->Describe();
     EXPECT_TRUE(result->exited && result->code == 1) << result->Describe();
 }
 

@@ -58,6 +58,9 @@ DISPLAY_PACKAGES=(xvfb libgl1-mesa-dri libglx-mesa0)
 # What showing it under weston needs: the compositor (its screenshot client is in the same
 # package), Mesa's EGL for SDL's renderer on Wayland, and Python for the picture check.
 WAYLAND_PACKAGES=(weston libegl-mesa0 xkb-data python3)
+# What showing it under sway needs: the compositor, its background and its screenshot
+# client (grim), Mesa's EGL, the keyboard data sway starts with, and Python for the checks.
+SWAY_PACKAGES=(sway swaybg grim libegl-mesa0 xkb-data python3)
 
 # need_cmake: says in one sentence, and fails, when CMake is missing or older than the
 # build's minimum (cmake_minimum_required in CMakeLists.txt). Run from the source folder.
