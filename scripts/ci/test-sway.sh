@@ -13,8 +13,9 @@
 #   scripts/ci/test-sway.sh wayland    the driver named in SDL_VIDEODRIVER
 #
 # SDL 2.0.14's Wayland driver tells the compositor no size bounds at all, so there sway
-# tiles the window; the program keeps its 480 x 480 in that tile, and the capture must
-# still be the exact board, at the tile's top left.
+# tiles the window; the program keeps its 480 x 480 in that tile (SDL 2.0.14 does not
+# take a size from the compositor for a window that is not resizable), sway centres it
+# there, and the capture must still be the exact board.
 #
 # Then, with an X display (a private Xvfb) beside sway and no driver named, the program
 # must take the video driver that a plain SDL program (build/tests/kelvarine-sdl-driver)
@@ -61,10 +62,10 @@ trap cleanup EXIT
 chmod 755 "$work"
 # The programs run as nobody, who may not reach the build folder (under /root, say). The
 # copy keeps the program's name, which SDL gives the window as its Wayland app id.
-mkdir -p "$work/bin" "$work/runtime"
+mkdir -p "$work/bin" "$work/runtime" "$work/home"
 cp build/kelvarine build/tests/kelvarine-sdl-driver build/tests/libkelvarine_sdl_probe.so "$work/bin/"
 chmod 755 "$work/bin" "$work/bin"/*
-chown "$uid:$gid" "$work/runtime"
+chown "$uid:$gid" "$work/runtime" "$work/home"
 chmod 700 "$work/runtime"
 
 cat >"$work/config" <<EOF_CONFIG
@@ -79,7 +80,7 @@ chmod 644 "$work/config"
 # folder. An array, not a function, so that a command started in the background is that
 # process itself (setpriv and env exec it), which signals and wait reach.
 as_nobody=(setpriv --reuid="$uid" --regid="$gid" --clear-groups
-    env -i PATH="$PATH" HOME="$work" XDG_RUNTIME_DIR="$work/runtime")
+    env -i PATH="$PATH" HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime")
 
 started=$SECONDS
 "${as_nobody[@]}" WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
