@@ -126,9 +126,11 @@ sdl_version=$(pkg-config --modversion sdl2)
 want=floating
 [ "$(printf '%s\n%s\n' 2.0.16 "$sdl_version" | sort -V | head -n 1)" = 2.0.16 ] || want=tiled
 
-# Standard error holds nothing but Mesa's warnings on a machine without a GPU device.
+# Standard error holds nothing but Mesa's warnings on a machine without a GPU device:
+# "MESA-LOADER: ...", "MESA-EGL: warning: ...", "MESA: error: ZINK: ..." (Mesa 25),
+# "libEGL warning: ..." and "glx: ..." (older Mesas).
 only_mesa() {
-    ! grep -v -e '^MESA-LOADER: ' -e '^libEGL warning: ' -e '^glx: ' "$1" >/dev/null
+    ! grep -v -E -e '^MESA(-[A-Z]+)?: ' -e '^libEGL warning: ' -e '^glx: ' "$1" >/dev/null
 }
 
 env_named=()
