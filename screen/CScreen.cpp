@@ -71,8 +71,9 @@ void CScreen::Init(const char* title, int w, int h) {
     window = sdl.CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
                               height, SDL_WINDOW_SHOWN);
     // Its size and no other: X11's size hints pin a window that is not resizable, and
-    // these bounds do the same on Wayland, where SDL 2.26 tells the compositor none, so
-    // that a tiling compositor floats the window instead of stretching it into a tile.
+    // these bounds do the same on Wayland, where SDL 2.26 on its own lets a tiling
+    // compositor stretch the window into a tile (sway) or maximise it (KWin); with both
+    // bounds at its size the compositor floats it and offers no maximise.
     sdl.SetWindowMinimumSize(window, width, height);
     sdl.SetWindowMaximumSize(window, width, height);
     renderer = sdl.CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);

@@ -14,8 +14,9 @@ namespace {
 
 // SDL 2.0.14's KMSDRM_LEGACY video driver reports a missing /dev/dri/ with printf, on
 // standard output, twice each time SDL tries it: on a machine without a display every start
-// that names no driver. It is the only SDL 2 driver that prints there, and SDL 2.0.16 no
-// longer has it.
+// that names no driver. SDL offers nothing to silence it. SDL 2.26 has no such driver;
+// this takes in every SDL before the release after 2.0.14, 2.0.16 (2.0.15 was a
+// development number).
 bool PrintsWhileStarting(const SDL_version& version) {
     const SDL_version fixed{2, 0, 16};
     if (version.major != fixed.major) return version.major < fixed.major;

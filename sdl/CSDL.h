@@ -22,7 +22,7 @@ class CSDL {
     // SDL_DestroyWindow.
     void DestroyWindow(SDL_Window* window);
     // SDL_SetWindowMinimumSize: the smallest size the window may be given; on Wayland a
-    // bound the compositor is told (SDL 2.0.16 and later; SDL 2.0.14 tells it nothing).
+    // bound the compositor is told (SDL 2.0.14's Wayland driver tells it nothing).
     void SetWindowMinimumSize(SDL_Window* window, int w, int h);
     // SDL_SetWindowMaximumSize: the largest size, as the minimum above. A window whose two
     // bounds are its size is one a tiling compositor floats and none offers to maximise.
