@@ -24,12 +24,12 @@ bool PrintsWhileStarting(const SDL_version& version) {
     return version.patch < fixed.patch;
 }
 
+#ifdef __linux__
 // For its lifetime, what is written on standard output (descriptor 1, and the C library's
 // stdout buffer) goes to /dev/null; the standard output of before is back afterwards.
 class DiscardedStandardOutput {
   public:
     explicit DiscardedStandardOutput(bool discard) {
-#ifdef __linux__
         if (!discard) return;
         std::fflush(stdout);
         const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -40,24 +40,26 @@ class DiscardedStandardOutput {
             saved = -1;
         }
         close(null);
-#else
-        (void)discard;
-#endif
     }
     DiscardedStandardOutput(const DiscardedStandardOutput&) = delete;
     DiscardedStandardOutput& operator=(const DiscardedStandardOutput&) = delete;
     ~DiscardedStandardOutput() {
-#ifdef __linux__
         if (saved < 0) return;
         std::fflush(stdout);  // into /dev/null still
         dup2(saved, STDOUT_FILENO);
         close(saved);
-#endif
     }
 
   private:
     int saved = -1;  // the standard output of before, while it is discarded
 };
+#else
+// Elsewhere SDL has no KMSDRM driver (it is Linux's alone), and nothing to discard.
+class DiscardedStandardOutput {
+  public:
+    explicit DiscardedStandardOutput(bool) {}
+};
+#endif
 
 }  // namespace
 
