@@ -5,8 +5,10 @@
 # with the end of its log; scripts/run.sh builds and shows the board on a machine without
 # dpkg and apt-get (a PATH of every tool but those), its capture checked every pixel, both
 # in a build/ with tests and in a fresh clone where CMake finds none of the test packages;
-# the README's by-hand build works where CMake finds nothing but SDL2; and the test presets
-# fail at configure without GoogleTest. Run after the build has its packages
+# the README's by-hand build works where CMake finds nothing but SDL2; the test presets
+# fail at configure without GoogleTest; a CMake or SDL older than the build's minimum gets
+# its one sentence; and the presets' settings given by hand (as for CMake 3.18) make the
+# presets' cache and the run script's board. Run after the build has its packages
 # (scripts/test.sh installs them).
 set -euo pipefail
 # All of it is one block, which bash reads whole before it runs any of it, so that nothing
