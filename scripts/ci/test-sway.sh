@@ -52,9 +52,24 @@ gid=$(id -g nobody)
 work=$(mktemp -d "${TMPDIR:-/tmp}/kelvarine-sway.XXXXXX")
 program=
 sway_pid=
+# stop PID: asks PID to end, and ends it after 5 s if it has not.
+stop() {
+    local deadline=$((SECONDS + 5))
+    kill "$1" 2>/dev/null || return 0
+    while kill -0 "$1" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.1; done
+    kill -KILL "$1" 2>/dev/null
+    wait "$1" 2>/dev/null
+}
 cleanup() {
     [ -n "$program" ] && kill -KILL "$program" 2>/dev/null
-    [ -n "$sway_pid" ] && kill "$sway_pid" 2>/dev/null && wait "$sway_pid" 2>/dev/null
+    # sway's own children (swaybg) end with it; should sway have to be killed, they are
+    # ended by their ids.
+    if [ -n "$sway_pid" ]; then
+        local children
+        children=$(ps -o pid= --ppid "$sway_pid" 2>/dev/null || true)
+        stop "$sway_pid"
+        for child in $children; do stop "$child"; done
+    fi
     stop_xvfb
     rm -rf "$work"
 }
@@ -86,13 +101,16 @@ started=$SECONDS
 "${as_nobody[@]}" WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
     sway --config "$work/config" >"$work/sway.log" 2>&1 &
 sway_pid=$!
+# sway is ready when both its Wayland socket and its IPC socket are there.
 deadline=$((SECONDS + 30))
 socket=
-while [ -z "$socket" ] && kill -0 "$sway_pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
+display=
+while { [ -z "$socket" ] || [ -z "$display" ]; } && kill -0 "$sway_pid" 2>/dev/null &&
+    [ "$SECONDS" -lt "$deadline" ]; do
     sleep 0.1
-    socket=$(ls "$work"/runtime/sway-ipc.*.sock 2>/dev/null | head -n 1)
+    socket=$(ls "$work"/runtime/sway-ipc.*.sock 2>/dev/null | head -n 1 || true)
+    display=$(ls "$work/runtime" | grep -m 1 '^wayland-[0-9]*$' || true)
 done
-display=$(ls "$work/runtime" | grep -m 1 '^wayland-[0-9]*$' || true)
 if [ -z "$socket" ] || [ -z "$display" ]; then
     tail -n 20 "$work/sway.log"
     fail "sway did not come up"
