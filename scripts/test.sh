@@ -8,8 +8,8 @@
 # what it needs or says what is missing. apt-get's output goes to build/apt.log.
 # KELVARINE_PRESETS names the builds to run (default "release asan"); a CMake without
 # presets (before 3.20) is given their settings by hand (preset_configure and the others
-# in scripts/internal/lib.sh). KELVARINE_JOBS caps
-# the build jobs (default: one per processor) and CTest's (default: the preset's).
+# in scripts/internal/lib.sh). KELVARINE_JOBS caps the build jobs (default: one per
+# processor) and CTest's (default: the preset's).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/internal/lib.sh
