@@ -57,11 +57,11 @@ stop() {
     local deadline=$((SECONDS + 5))
     kill "$1" 2>/dev/null || return 0
     while kill -0 "$1" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.1; done
-    kill -KILL "$1" 2>/dev/null
-    wait "$1" 2>/dev/null
+    kill -KILL "$1" 2>/dev/null || true
+    wait "$1" 2>/dev/null || true # (nothing to wait for in a process not this shell's child)
 }
 cleanup() {
-    [ -n "$program" ] && kill -KILL "$program" 2>/dev/null
+    [ -n "$program" ] && kill -KILL "$program" 2>/dev/null || true
     # sway's own children (swaybg) end with it; should sway have to be killed, they are
     # ended by their ids.
     if [ -n "$sway_pid" ]; then
