@@ -66,7 +66,7 @@ cleanup() {
     # ended by their ids.
     if [ -n "$sway_pid" ]; then
         local children
-        children=$(ps -o pid= --ppid "$sway_pid" 2>/dev/null || true)
+        children=$(cat "/proc/$sway_pid/task/$sway_pid/children" 2>/dev/null || true)
         stop "$sway_pid"
         for child in $children; do stop "$child"; done
     fi
