@@ -140,8 +140,8 @@ TEST_F(DesktopTest, WithoutADisplayInitFailsInsteadOfRunningUnseen) {
         {"a display that does not exist",
          {"DISPLAY=" + AbsentDisplay(), "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}},
         {"no display at all", kNoDisplay},
-        // SDL 2.0.18 and later read an empty name as no choice; SDL 2.0.14 as a name that
-        // every driver's starts with, and so tries the first one only.
+        // SDL 2.26 and 2.32 read an empty name as no choice; SDL 2.0.14 as a name that
+        // every driver's starts with (it tries the first alone), sdl2-compat as a name.
         {"an empty SDL_VIDEODRIVER", {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER="}},
     };
     for (const auto& c : cases) {
