@@ -8,6 +8,7 @@
 # driver it takes beside an X display with a plain SDL program's.
 #
 #   scripts/ci/test-debian.sh bullseye    # Debian 11: SDL 2.0.14, CMake 3.18, GCC 10
+#   scripts/ci/test-debian.sh bookworm    # Debian 12: SDL 2.26, the host's own (not in CI)
 #   scripts/ci/test-debian.sh trixie      # Debian 13: SDL 2.32
 #   scripts/ci/test-debian.sh sid         # unstable: sdl2-compat on SDL3
 #
