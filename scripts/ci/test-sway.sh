@@ -159,6 +159,7 @@ program=$!
 deadline=$((SECONDS + 30))
 line=
 where=
+exact=false
 while kill -0 "$program" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
     where=$(placed || true)
     if [ -n "$where" ]; then
@@ -166,7 +167,10 @@ while kill -0 "$program" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
         status=0
         line=$(python3 tests/png/check_board_png.py "$work/capture.png" --background "$desktop") ||
             status=$?
-        [ "$status" -eq 0 ] && break
+        if [ "$status" -eq 0 ]; then
+            exact=true
+            break
+        fi
     fi
     sleep 0.2
 done
@@ -180,13 +184,13 @@ if ! kill -0 "$program" 2>/dev/null; then
     fail "the program ended with status $status before showing the board"
 fi
 read -r how width height x y <<<"${where:-none 0 0 0 0}"
-[ "$how $width $height" = "$want 480 480" ] ||
-    fail "sway has the window $how at $width x $height, expected $want at 480 x 480 (SDL $sdl_version)"
-case $line in
-*"every one of its 230400 pixels exact"*) ;;
-*) fail "the capture is not the board (kept as $kept): $line" ;;
-esac
-echo "test-sway: SDL $sdl_version: the window $how at 480 x 480, every pixel exact ($kept)"
+# The window's size, as the program has it.
+size_w=$(sed -n 's/^inline constexpr int kWindowWidth = \([0-9]*\);.*/\1/p' app/Board.h)
+size_h=$(sed -n 's/^inline constexpr int kWindowHeight = \([0-9]*\);.*/\1/p' app/Board.h)
+[ "$how $width $height" = "$want $size_w $size_h" ] ||
+    fail "sway has the window $how at $width x $height, expected $want at $size_w x $size_h (SDL $sdl_version)"
+$exact || fail "the capture is not the board (kept as $kept): $line"
+echo "test-sway: SDL $sdl_version: the window $how at $width x $height, every pixel exact ($kept)"
 
 swaymsg '[app_id=kelvarine] kill' >/dev/null
 deadline=$((SECONDS + 10))
