@@ -74,9 +74,11 @@ void CInput::Poll() {
             case SDL_DROPTEXT:
                 sdl.Free(event.drop.file);  // the file's name or the text, SDL's to free
                 break;
-            case SDL_TEXTEDITING_EXT:
+#if SDL_VERSION_ATLEAST(2, 0, 22)
+            case SDL_TEXTEDITING_EXT:  // first in SDL 2.0.22
                 sdl.Free(event.editExt.text);
                 break;
+#endif
             default:
                 break;
         }

@@ -303,7 +303,9 @@ int main(int argc, char** argv) {
     Ratio(reporter, "whole frame / the same frame in plain SDL code", "BM_Frame",
           "BM_PlainSdlFrame");
     Ratio(reporter, "whole frame / upload, copy and present alone", "BM_Frame", "BM_UploadOnly");
+#ifdef KELVARINE_BENCHMARK_SHUTDOWN
     benchmark::Shutdown();
+#endif
     screen.Close();
     return 0;
 }

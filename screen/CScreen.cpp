@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstring>
 #include <new>
-#include <string>
 #include <string_view>
 
 #include "CSDL.h"
@@ -17,36 +16,31 @@ namespace {
 constexpr std::align_val_t kBufferAlignment{64};
 
 bool ShowsNoWindow(std::string_view driver) {
-    // `evdev` is SDL's dummy driver with evdev input, which SDL starts whenever it is the
-    // only name offered.
+    // `evdev` is SDL's dummy driver with evdev input (SDL 2.0.22 and later).
     return driver == "offscreen" || driver == "dummy" || driver == "evdev";
 }
 
+// The environment variable in which the user names SDL's video driver. SDL 2.0.22 and
+// later also take it as a hint of that name, which the program never sets; every SDL reads
+// the variable, and SDL_GetHint returns it where no hint is set.
+constexpr const char* kVideoDriverVariable = "SDL_VIDEODRIVER";
+// The text SDL itself gives when it finds no video driver that works.
+constexpr const char* kNoVideoDevice = "No available video device";
+
 // The video driver is SDL's own choice: a user's SDL_VIDEODRIVER, or else whatever this SDL
 // takes by itself for the desktop it finds (SDL 3 beneath sdl2-compat, for one, weighs
-// Wayland against XWayland). Only where SDL, told nothing, ends its search at a driver
-// that shows no window (SDL 2 walks down to `offscreen` when there is no display) is video
-// started again, offered SDL's own list in its order without those drivers, so that the
-// start fails with SDL's text instead of running unseen. An empty SDL_VIDEODRIVER names
-// nothing, as SDL reads it; the offer overrides it.
+// Wayland against XWayland). Where SDL, told nothing, ends its search at a driver that
+// shows no window (SDL 2.26 walks down to `offscreen` when there is no display), the start
+// fails as it does on an SDL that has no such driver, with SDL's own text, instead of
+// running unseen. An empty SDL_VIDEODRIVER names nothing, as SDL reads it.
 void StartVideo(Uint32 flags) {
     sdl.Init(flags);
-    const char* named = sdl.GetHint(SDL_HINT_VIDEODRIVER);
+    const char* named = sdl.GetHint(kVideoDriverVariable);
     if (named != nullptr && *named != '\0') return;
     const char* current = sdl.GetCurrentVideoDriver();
     if (current == nullptr || !ShowsNoWindow(current)) return;
-    sdl.QuitSubSystem(SDL_INIT_VIDEO);
-    std::string offered;
-    for (int i = 0; i < sdl.GetNumVideoDrivers(); ++i) {
-        const char* name = sdl.GetVideoDriver(i);
-        if (name == nullptr || ShowsNoWindow(name)) continue;
-        if (!offered.empty()) offered += ',';
-        offered += name;
-    }
-    // An empty list would mean "no choice" to SDL; a name no driver has makes it fail.
-    if (offered.empty()) offered = "windowed video driver";
-    sdl.SetHintWithPriority(SDL_HINT_VIDEODRIVER, offered.c_str(), SDL_HINT_OVERRIDE);
-    sdl.Init(SDL_INIT_VIDEO);
+    sdl.SetError(kNoVideoDevice);
+    sdl.Fail("CSDL::Init");
 }
 
 // The program does nothing with drops. With SDL's drop events off before the window is
@@ -76,6 +70,12 @@ void CScreen::Init(const char* title, int w, int h) {
     height = h;
     window = sdl.CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
                               height, SDL_WINDOW_SHOWN);
+    // Its size and no other: X11's size hints pin a window that is not resizable, and
+    // these bounds do the same on Wayland, where SDL 2.26 on its own lets a tiling
+    // compositor stretch the window into a tile (sway) or maximise it (KWin); with both
+    // bounds at its size the compositor floats it and offers no maximise.
+    sdl.SetWindowMinimumSize(window, width, height);
+    sdl.SetWindowMaximumSize(window, width, height);
     renderer = sdl.CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
 }
 

@@ -4,7 +4,8 @@
 # would, and says where the picture is. It builds the `release` preset (build/) without
 # its tests, so it needs nothing of the test build: with a display a compiler, CMake and
 # SDL2; without one also Xvfb and what kelvarine-xwin is built with (X11, libpng).
-# A build/ that a test run configured keeps its tests.
+# A build/ that a test run configured keeps its tests. A CMake without presets (before
+# 3.20) is given the preset's settings by hand (preset_configure in scripts/internal/lib.sh).
 #
 # Environment: KELVARINE_NO_INSTALL=1 skips installing packages; on a machine without
 # dpkg and apt-get nothing is installed either (see need_packages in scripts/internal/lib.sh).
@@ -20,10 +21,11 @@ if $headless; then
 else
     need_packages "${BUILD_PACKAGES[@]}"
 fi
+need_cmake
 testing=OFF
 grep -qx 'BUILD_TESTING:BOOL=ON' build/CMakeCache.txt 2>/dev/null && testing=ON
-cmake --preset release -DBUILD_TESTING="$testing" >/dev/null
-cmake --build --preset release --parallel "$BUILD_JOBS" --target kelvarine \
+preset_configure release -DBUILD_TESTING="$testing" >/dev/null
+preset_build release --parallel "$BUILD_JOBS" --target kelvarine \
     $($headless && echo kelvarine-xwin)
 
 if ! $headless; then

@@ -3,7 +3,65 @@
 #include <cstdio>
 #include <cstdlib>
 
+#ifdef __linux__
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 CSDL sdl;
+
+namespace {
+
+// SDL 2.0.14's KMSDRM_LEGACY video driver reports a missing /dev/dri/ with printf, on
+// standard output, twice each time SDL tries it: on a machine without a display every start
+// that names no driver. SDL offers nothing to silence it. SDL 2.26 has no such driver;
+// this takes in every SDL before the release after 2.0.14, 2.0.16 (2.0.15 was a
+// development number).
+bool PrintsWhileStarting(const SDL_version& version) {
+    const SDL_version fixed{2, 0, 16};
+    if (version.major != fixed.major) return version.major < fixed.major;
+    if (version.minor != fixed.minor) return version.minor < fixed.minor;
+    return version.patch < fixed.patch;
+}
+
+#ifdef __linux__
+// For its lifetime, what is written on standard output (descriptor 1, and the C library's
+// stdout buffer) goes to /dev/null; the standard output of before is back afterwards.
+class DiscardedStandardOutput {
+  public:
+    explicit DiscardedStandardOutput(bool discard) {
+        if (!discard) return;
+        std::fflush(stdout);
+        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (null < 0) return;
+        saved = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+        if (saved >= 0 && dup2(null, STDOUT_FILENO) < 0) {
+            close(saved);
+            saved = -1;
+        }
+        close(null);
+    }
+    DiscardedStandardOutput(const DiscardedStandardOutput&) = delete;
+    DiscardedStandardOutput& operator=(const DiscardedStandardOutput&) = delete;
+    ~DiscardedStandardOutput() {
+        if (saved < 0) return;
+        std::fflush(stdout);  // into /dev/null still
+        dup2(saved, STDOUT_FILENO);
+        close(saved);
+    }
+
+  private:
+    int saved = -1;  // the standard output of before, while it is discarded
+};
+#else
+// Elsewhere SDL has no KMSDRM driver (it is Linux's alone), and nothing to discard.
+class DiscardedStandardOutput {
+  public:
+    explicit DiscardedStandardOutput(bool) {}
+};
+#endif
+
+}  // namespace
 
 void CSDL::Fail(const char* where) {
     std::printf("Error in %s : %s\n", where, SDL_GetError());
@@ -11,15 +69,16 @@ void CSDL::Fail(const char* where) {
 }
 
 void CSDL::Init(Uint32 flags) {
-    if (SDL_Init(flags) != 0) Fail("CSDL::Init");
+    int result = 0;
+    {
+        const DiscardedStandardOutput discarded(PrintsWhileStarting(GetVersion()));
+        result = SDL_Init(flags);
+    }
+    if (result != 0) Fail("CSDL::Init");
 }
 
 void CSDL::Quit() {
     SDL_Quit();
-}
-
-void CSDL::QuitSubSystem(Uint32 flags) {
-    SDL_QuitSubSystem(flags);
 }
 
 SDL_Window* CSDL::CreateWindow(const char* title, int x, int y, int w, int h, Uint32 flags) {
@@ -30,6 +89,14 @@ SDL_Window* CSDL::CreateWindow(const char* title, int x, int y, int w, int h, Ui
 
 void CSDL::DestroyWindow(SDL_Window* window) {
     SDL_DestroyWindow(window);
+}
+
+void CSDL::SetWindowMinimumSize(SDL_Window* window, int w, int h) {
+    SDL_SetWindowMinimumSize(window, w, h);
+}
+
+void CSDL::SetWindowMaximumSize(SDL_Window* window, int w, int h) {
+    SDL_SetWindowMaximumSize(window, w, h);
 }
 
 SDL_Renderer* CSDL::CreateRenderer(SDL_Window* window, int index, Uint32 flags) {
@@ -74,20 +141,22 @@ void CSDL::RenderCopy(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Re
     if (SDL_RenderCopy(renderer, texture, src, dst) != 0) Fail("CSDL::RenderCopy");
 }
 
+SDL_version CSDL::GetVersion() {
+    SDL_version version;
+    SDL_GetVersion(&version);
+    return version;
+}
+
+void CSDL::SetError(const char* text) {
+    SDL_SetError("%s", text);
+}
+
 const char* CSDL::GetHint(const char* name) {
     return SDL_GetHint(name);
 }
 
 bool CSDL::SetHintWithPriority(const char* name, const char* value, SDL_HintPriority priority) {
     return SDL_SetHintWithPriority(name, value, priority) == SDL_TRUE;
-}
-
-int CSDL::GetNumVideoDrivers() {
-    return SDL_GetNumVideoDrivers();
-}
-
-const char* CSDL::GetVideoDriver(int index) {
-    return SDL_GetVideoDriver(index);
 }
 
 const char* CSDL::GetCurrentVideoDriver() {

@@ -10,17 +10,23 @@
 // standard output and end the process with status 1, releasing nothing.
 class CSDL {
   public:
-    // SDL_Init. Checked: fails when SDL returns non-zero.
+    // SDL_Init. Checked: fails when SDL returns non-zero. Whatever SDL itself prints on
+    // standard output meanwhile (SDL 2.0.14's KMSDRM_LEGACY driver does) is discarded, so
+    // that the program's standard output holds only its own line.
     void Init(Uint32 flags);
     // SDL_Quit.
     void Quit();
-    // SDL_QuitSubSystem: shuts down the subsystems in `flags` that SDL_Init started.
-    void QuitSubSystem(Uint32 flags);
 
     // SDL_CreateWindow. Checked: never returns null.
     SDL_Window* CreateWindow(const char* title, int x, int y, int w, int h, Uint32 flags);
     // SDL_DestroyWindow.
     void DestroyWindow(SDL_Window* window);
+    // SDL_SetWindowMinimumSize: the smallest size the window may be given; on Wayland a
+    // bound the compositor is told (SDL 2.0.14's Wayland driver tells it nothing).
+    void SetWindowMinimumSize(SDL_Window* window, int w, int h);
+    // SDL_SetWindowMaximumSize: the largest size, as the minimum above. A window whose two
+    // bounds are its size is one a tiling compositor floats and none offers to maximise.
+    void SetWindowMaximumSize(SDL_Window* window, int w, int h);
 
     // SDL_CreateRenderer. Checked: never returns null.
     SDL_Renderer* CreateRenderer(SDL_Window* window, int index, Uint32 flags);
@@ -44,17 +50,19 @@ class CSDL {
     void RenderCopy(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Rect* src,
                     const SDL_Rect* dst);
 
-    // SDL_GetHint: the hint's value (its environment variable first), null when unset.
+    // SDL_GetVersion: the version of the SDL library running, which may be newer than the
+    // headers the program was built with.
+    SDL_version GetVersion();
+    // SDL_SetError: makes `text` SDL's error text, as SDL_GetError() and Fail() read it.
+    void SetError(const char* text);
+
+    // SDL_GetHint: the hint's value (its environment variable first), null when unset. On
+    // an SDL that has no such hint, the environment variable of that name.
     const char* GetHint(const char* name);
     // SDL_SetHintWithPriority: at SDL_HINT_OVERRIDE the value wins over an environment
     // variable of the same name, at SDL_HINT_NORMAL the variable still wins. True when SDL
     // took the value.
     bool SetHintWithPriority(const char* name, const char* value, SDL_HintPriority priority);
-    // SDL_GetNumVideoDrivers: how many video drivers this SDL was built with.
-    int GetNumVideoDrivers();
-    // SDL_GetVideoDriver: the name of driver `index` (0 up to GetNumVideoDrivers() - 1), in
-    // the order SDL tries them; null for any other index.
-    const char* GetVideoDriver(int index);
     // SDL_GetCurrentVideoDriver: the name of the video driver SDL started, null when video
     // is not started.
     const char* GetCurrentVideoDriver();

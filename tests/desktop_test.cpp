@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 // clang-format on
 
+#include <SDL.h>
 #include <X11/extensions/XTest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -20,6 +21,7 @@
 
 #include "Board.h"
 #include "BoardWindow.h"
+#include "Fault.h"
 #include "Launch.h"
 #include "PointerFlood.h"
 #include "Probed.h"
@@ -98,16 +100,37 @@ std::string AbsentDisplay() {
     }
 }
 
-// Exactly one line: "Error in CSDL::Init : " and SDL's text, not empty.
-bool IsInitFailureLine(const std::string& out) {
-    const std::string head = "Error in CSDL::Init : ";
-    return out.size() > head.size() + 1 && out.starts_with(head) && out.back() == '\n' &&
-           out.find('\n') == out.size() - 1;
+// Neither an X nor a Wayland display, and no driver named.
+const std::vector<std::string> kNoDisplay = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+
+// Sets ("NAME=value") and unsets ("NAME") environment variables, as ChildProcess does.
+void ApplyEnvironment(const std::vector<std::string>& env) {
+    for (const std::string& entry : env) {
+        const std::size_t equals = entry.find('=');
+        if (equals == std::string::npos)
+            unsetenv(entry.c_str());
+        else
+            setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
+    }
 }
 
-std::vector<std::string> WithoutDisplay(std::vector<std::string> env) {
-    env.insert(env.end(), {"DISPLAY", "WAYLAND_DISPLAY"});
-    return env;
+// The one line the program must print where `env` leaves it no display: SDL's own failure
+// where a plain SDL program's start fails there, and where SDL starts instead (on a
+// driver that shows no window), the text SDL gives when it finds no driver at all.
+std::string NoDisplayLine(const std::vector<std::string>& env) {
+    FaultLog line;  // SDL and the libraries beneath it may print on either stream
+    RunInChild([&] {
+        ApplyEnvironment(env);
+        std::FILE* file = std::fopen(line.Path().c_str(), "w");
+        if (file == nullptr) _exit(1);
+        if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) != 0)
+            std::fprintf(file, "Error in CSDL::Init : %s\n", SDL_GetError());
+        else
+            std::fputs("Error in CSDL::Init : No available video device\n", file);
+        std::fclose(file);
+        _exit(0);  // nothing of SDL's shut-down in a forked copy
+    });
+    return line.Text();
 }
 
 TEST_F(DesktopTest, WithoutADisplayInitFailsInsteadOfRunningUnseen) {
@@ -115,45 +138,118 @@ TEST_F(DesktopTest, WithoutADisplayInitFailsInsteadOfRunningUnseen) {
         const char* name;
         std::vector<std::string> env;
     } cases[] = {
-        {"a display that does not exist", {"DISPLAY=" + AbsentDisplay(), "WAYLAND_DISPLAY"}},
-        {"no display at all", {"DISPLAY", "WAYLAND_DISPLAY"}},
-        // SDL reads an empty name as no choice at all.
+        {"a display that does not exist",
+         {"DISPLAY=" + AbsentDisplay(), "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}},
+        {"no display at all", kNoDisplay},
+        // SDL 2.26 and 2.32 read an empty name as no choice; SDL 2.0.14 as a name that
+        // every driver's starts with (it tries the first alone), sdl2-compat as a name.
         {"an empty SDL_VIDEODRIVER", {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER="}},
-        // An SDL that has no driver that shows a window: nothing is left to offer.
-        {"only drivers that show no window",
-         WithoutDisplay(FaultEnvironment("SDL_GetVideoDriver"))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<std::string> env = {"SDL_VIDEODRIVER"};
-        env.insert(env.end(), c.env.begin(), c.env.end());
+        const std::string line = NoDisplayLine(c.env);
         ChildProcess run;
-        ASSERT_TRUE(run.Start({KELVARINE_BIN}, env));
+        ASSERT_TRUE(run.Start({KELVARINE_BIN}, c.env));
         const std::optional<ChildResult> result = run.Wait(Ms(kNoDisplayBound));
         if (!result) {
             ADD_FAILURE() << "kelvarine runs on with no window to show";
             continue;
         }
-        EXPECT_TRUE(IsInitFailureLine(result->out)) << result->Describe();
+        EXPECT_EQ(result->out, line) << result->Describe();
         EXPECT_TRUE(result->exited && result->code == 1) << result->Describe();
     }
 }
 
-// The user's choice of driver is SDL's, even one that shows nothing: the program runs.
-TEST_F(DesktopTest, ANamedDriverStillWins) {
-    ASSERT_TRUE(x);
-    program = std::make_unique<ProbedProgram>();
-    ASSERT_TRUE(program->Start({"SDL_VIDEODRIVER=offscreen"}));
-    const auto deadline = Clock::now() + 20s;
-    while (program->live.Presents() < 10 && Clock::now() < deadline)
-        std::this_thread::sleep_for(10ms);
-    EXPECT_GE(program->live.Presents(), 10) << "no frames drawn offscreen";
-    EXPECT_TRUE(FindWindows(x.Get(), kWindowTitle).empty()) << "offscreen opened a real window";
-    program->process.Signal(SIGTERM);
-    const ChildResult run = program->Ended(20s);
-    EXPECT_TRUE(run.exited && run.code == 0) << run.Describe();
-    EXPECT_EQ(run.out, "");
+// What a plain SDL program prints on standard output when its video start finds no
+// display (SDL 2.0.14's KMSDRM_LEGACY driver prints twice there), none of which may reach
+// the program's standard output.
+TEST_F(DesktopTest, WithoutADisplaySdlsOwnOutputStaysOff) {
+    const ChildResult plain = RunInChild([] {
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) unsetenv(name);
+        if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) == 0) SDL_Quit();
+        std::fflush(stdout);
+    });
+    if (plain.out.empty()) GTEST_SKIP() << "this SDL prints nothing itself without a display";
+    std::printf("a plain SDL program printed: %s", plain.out.c_str());
+    const std::string line = NoDisplayLine(kNoDisplay);
+    ChildProcess run;
+    ASSERT_TRUE(run.Start({KELVARINE_BIN}, kNoDisplay));
+    const std::optional<ChildResult> result = run.Wait(Ms(kNoDisplayBound));
+    ASSERT_TRUE(result) << "kelvarine runs on with no window to show";
+    EXPECT_EQ(result->out, line) << result->Describe();
+    EXPECT_TRUE(result->exited && result->code == 1) << result->Describe();
 }
+
+// What this SDL does with `driver` named: "absent" when it has no such driver, "runs" when
+// it opens a window with an accelerated renderer there, else the program's failure line.
+std::string OutcomeOfNaming(const char* driver) {
+    const ChildResult probe = RunInChild([&] {
+        bool known = false;
+        for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i)
+            known = known || std::string(SDL_GetVideoDriver(i)) == driver;
+        if (!known) {
+            std::fputs("absent", stdout);
+            return;
+        }
+        setenv("SDL_VIDEODRIVER", driver, 1);
+        if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) != 0) {
+            std::printf("Error in CSDL::Init : %s\n", SDL_GetError());
+            return;
+        }
+        SDL_Window* window = SDL_CreateWindow("probe", SDL_WINDOWPOS_UNDEFINED,
+                                              SDL_WINDOWPOS_UNDEFINED, 64, 64, SDL_WINDOW_SHOWN);
+        if (window == nullptr) {
+            std::printf("Error in CSDL::CreateWindow : %s\n", SDL_GetError());
+        } else if (SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) == nullptr) {
+            std::printf("Error in CSDL::CreateRenderer : %s\n", SDL_GetError());
+        } else {
+            std::fputs("runs", stdout);
+        }
+        std::fflush(stdout);
+        _exit(0);  // nothing of SDL's shut-down in a forked copy
+    });
+    EXPECT_TRUE(probe.exited && probe.code == 0) << probe.Describe();
+    return probe.out;
+}
+
+// The user's choice of driver is SDL's, even one that shows nothing: the program starts on
+// it, and runs there or fails as SDL does there.
+class NamedDriverTest : public LaunchTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(NamedDriverTest, StillWins) {
+    const char* driver = GetParam();
+    ASSERT_TRUE(x);
+    const std::string outcome = OutcomeOfNaming(driver);
+    if (outcome == "absent") GTEST_SKIP() << "this SDL has no " << driver << " video driver";
+    FaultLog taken;  // the driver SDL started, as the probe saw it
+    program = std::make_unique<ProbedProgram>();
+    ASSERT_TRUE(program->Start(
+        {std::string("SDL_VIDEODRIVER=") + driver, "KELVARINE_PROBE_DRIVER=" + taken.Path()}));
+    ChildResult run;
+    if (outcome == "runs") {
+        const auto deadline = Clock::now() + 20s;
+        while (program->live.Presents() < 10 && Clock::now() < deadline)
+            std::this_thread::sleep_for(10ms);
+        EXPECT_GE(program->live.Presents(), 10) << "no frames drawn on " << driver;
+        EXPECT_TRUE(FindWindows(x.Get(), kWindowTitle).empty()) << driver << " opened a real window";
+        program->process.Signal(SIGTERM);
+        run = program->Ended(20s);
+        EXPECT_TRUE(run.exited && run.code == 0) << run.Describe();
+        EXPECT_EQ(run.out, "");
+    } else {
+        run = program->Ended(20s);
+        EXPECT_EQ(run.out, outcome) << run.Describe();
+        EXPECT_TRUE(run.exited && run.code == 1) << run.Describe();
+    }
+    if (!outcome.starts_with("Error in CSDL::Init")) {
+        EXPECT_EQ(taken.Text(), driver) << "the program did not start on the driver named";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(NoWindow, NamedDriverTest, testing::Values("offscreen", "dummy", "evdev"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });
 
 std::string Target(pid_t pid, int fd) {
     char path[64];

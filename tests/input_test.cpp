@@ -55,7 +55,11 @@ class InputTest : public SdlEventsTest {
         SDL_Event events[64];
         const int count = SDL_PeepEvents(events, 64, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
         int real = 0;
+#if SDL_VERSION_ATLEAST(2, 0, 18)  // the first SDL with poll sentinels
         for (int i = 0; i < count; ++i) real += events[i].type != SDL_POLLSENTINEL;
+#else
+        real = count;
+#endif
         return real;
     }
 };
@@ -175,7 +179,9 @@ TEST_F(OwnedPayloadTest, EveryEventThatOwnsMemoryGivesItBack) {
     } cases[] = {
         {"dropped file", SDL_DROPFILE, true},
         {"dropped text", SDL_DROPTEXT, true},
+#if SDL_VERSION_ATLEAST(2, 0, 22)  // the first SDL with extended editing events
         {"extended editing text", SDL_TEXTEDITING_EXT, true},
+#endif
         {"user event data is the pusher's", SDL_USEREVENT, false},
     };
     CInput in;
@@ -185,12 +191,14 @@ TEST_F(OwnedPayloadTest, EveryEventThatOwnsMemoryGivesItBack) {
         ASSERT_TRUE(sdlheap::IsLive(payload));
         SDL_Event event{};
         event.type = c.type;
-        if (c.type == SDL_TEXTEDITING_EXT)
-            event.editExt.text = payload;
-        else if (c.type == SDL_USEREVENT)
+        if (c.type == SDL_USEREVENT)
             event.user.data1 = payload;
-        else
+        else if (c.type == SDL_DROPFILE || c.type == SDL_DROPTEXT)
             event.drop.file = payload;
+#if SDL_VERSION_ATLEAST(2, 0, 22)
+        else if (c.type == SDL_TEXTEDITING_EXT)
+            event.editExt.text = payload;
+#endif
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
         ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
         in.Poll();

@@ -29,7 +29,11 @@ using namespace std::chrono_literals;
 // Leaves a forked child of the test with descriptors 0 to 2 only, as a freshly started
 // program has them, and then closes `closed` among those, as a launcher may.
 void LikeAFreshProgram(const std::vector<int>& closed = {}) {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
     close_range(3, ~0u, 0);
+#else  // no close_range before glibc 2.34
+    for (int fd = 3, last = static_cast<int>(sysconf(_SC_OPEN_MAX)); fd < last; ++fd) close(fd);
+#endif
     for (const int fd : closed) close(fd);
 }
 

@@ -1,17 +1,24 @@
 #!/usr/bin/env bash
-# Runs the README's test command on another Debian suite, as a new user of it would: in a
+# Runs the README's two commands on another Debian suite, as a new user of it would: in a
 # brand-new minimal root of SUITE (debootstrap --variant=minbase from this machine's own
-# mirror), into which the project is cloned. Only the Release build and its suite run
-# there; the sanitizer build is the host's.
+# mirror), into which the project is cloned. There the test command runs the Release build
+# and its suite (the sanitizer build is the host's); then the run command, without a
+# display, must leave the exact board as its screenshot; last, scripts/ci/test-sway.sh
+# shows the program under sway with the driver SDL takes by itself, and compares the
+# driver it takes beside an X display with a plain SDL program's.
 #
+#   scripts/ci/test-debian.sh bullseye    # Debian 11: SDL 2.0.14, CMake 3.18, GCC 10
+#   scripts/ci/test-debian.sh bookworm    # Debian 12: SDL 2.26, the host's own (not in CI)
 #   scripts/ci/test-debian.sh trixie      # Debian 13: SDL 2.32
 #   scripts/ci/test-debian.sh sid         # unstable: sdl2-compat on SDL3
 #
 # What is tested is the committed HEAD of this clone (uncommitted changes are not). The
 # root is made under ${TMPDIR:-/var/tmp} and deleted afterwards, whatever the outcome; its
 # first debootstrap is kept in $KELVARINE_CACHE/roots/, and so are the packages its apt
-# downloads (debian_root in scripts/internal/lib.sh), so a second run downloads nothing it has.
-# Needs root (sudo otherwise).
+# downloads (debian_root in scripts/internal/lib.sh), so a second run downloads nothing it
+# has. The screenshot and sway's capture are kept as build/kelvarine-SUITE-run.png and
+# build/kelvarine-SUITE-sway.png. KELVARINE_JOBS is passed on into the root. Needs root
+# (sudo otherwise).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/internal/lib.sh
@@ -29,4 +36,21 @@ debian_root "$suite" "$root"
 git clone -q --no-hardlinks . "$root/root/kelvarine"
 # In the root, apt-get's output goes to the clone's build/apt.log as on the host.
 echo "=== Debian $suite: $(in_root "$root" sh -c '. /etc/os-release; echo "$PRETTY_NAME"')"
-in_root "$root" env KELVARINE_PRESETS=release bash -c 'cd /root/kelvarine && bash scripts/test.sh'
+jobs=()
+[ -n "${KELVARINE_JOBS:-}" ] && jobs=(KELVARINE_JOBS="$KELVARINE_JOBS")
+clone=$root/root/kelvarine
+in_root "$root" env "${jobs[@]}" KELVARINE_PRESETS=release \
+    bash -c 'cd /root/kelvarine && bash scripts/test.sh'
+
+echo "=== Debian $suite: the README's run command, without a display"
+in_root "$root" env "${jobs[@]}" bash -c 'cd /root/kelvarine && bash scripts/run.sh'
+mkdir -p build
+cp "$clone/build/kelvarine-screenshot.png" "build/kelvarine-$suite-run.png"
+python3 tests/png/check_board_png.py "build/kelvarine-$suite-run.png"
+
+echo "=== Debian $suite: under sway, the driver SDL takes by itself"
+status=0
+in_root "$root" env "${jobs[@]}" bash -c 'cd /root/kelvarine && bash scripts/ci/test-sway.sh' ||
+    status=$?
+cp "$clone/build/kelvarine-sway.png" "build/kelvarine-$suite-sway.png" 2>/dev/null || true
+exit "$status"

@@ -5,8 +5,10 @@
 # with the end of its log; scripts/run.sh builds and shows the board on a machine without
 # dpkg and apt-get (a PATH of every tool but those), its capture checked every pixel, both
 # in a build/ with tests and in a fresh clone where CMake finds none of the test packages;
-# the README's by-hand build works where CMake finds nothing but SDL2; and the test presets
-# fail at configure without GoogleTest. Run after the build has its packages
+# the README's by-hand build works where CMake finds nothing but SDL2; the test presets
+# fail at configure without GoogleTest; a CMake or SDL older than the build's minimum gets
+# its one sentence; and the presets' settings given by hand (as for CMake 3.18) make the
+# presets' cache and the run script's board. Run after the build has its packages
 # (scripts/test.sh installs them).
 set -euo pipefail
 # All of it is one block, which bash reads whole before it runs any of it, so that nothing
@@ -149,6 +151,70 @@ for preset in release asan; do
         env CMAKE_TOOLCHAIN_FILE="$work/no-test-packages.cmake" \
         bash -c "cd '$tree' && cmake --preset $preset"
 done
+
+# A CMake older than the build's minimum: the run and test commands say so in one sentence
+# before they build anything.
+mkdir -p "$work/old-cmake"
+cat >"$work/old-cmake/cmake" <<'SH'
+#!/bin/sh
+echo "cmake version 3.16.3"
+SH
+chmod +x "$work/old-cmake/cmake"
+for script in run test; do
+    check "scripts/$script.sh with CMake 3.16" 1 \
+        "CMake 3.16.3 found, but Kelvarine needs CMake $(sed -n 's/^cmake_minimum_required(VERSION \([0-9.]*\)).*/\1/p' CMakeLists.txt) or later." \
+        env PATH="$work/old-cmake:$PATH" bash "scripts/$script.sh"
+done
+
+# An SDL older than the build's minimum, as its package states it and as only its header
+# does: configuring says so in one sentence.
+minimum_sdl=$(sed -n 's/^set(KELVARINE_SDL2_MINIMUM \([0-9.]*\)).*/\1/p' CMakeLists.txt)
+for kind in version-file header; do
+    old_sdl=$work/old-sdl-$kind
+    mkdir -p "$old_sdl/include/SDL2"
+    printf '#define SDL_MAJOR_VERSION   2\n#define SDL_MINOR_VERSION   0\n#define SDL_PATCHLEVEL      12\n' \
+        >"$old_sdl/include/SDL2/SDL_version.h"
+    cat >"$old_sdl/sdl2-config.cmake" <<CMAKE
+set(SDL2_INCLUDE_DIRS "$old_sdl/include/SDL2")
+add_library(SDL2::SDL2 INTERFACE IMPORTED)
+CMAKE
+    if [ "$kind" = version-file ]; then
+        cat >"$old_sdl/sdl2-config-version.cmake" <<'CMAKE'
+set(PACKAGE_VERSION 2.0.12)
+set(PACKAGE_VERSION_COMPATIBLE TRUE)
+CMAKE
+    fi
+    tree=$(fresh_tree "old-sdl-$kind")
+    # (CMake wraps its messages' lines: the words are compared as one line.)
+    check "SDL 2.0.12 ($kind) at configure" 1 \
+        "SDL 2.0.12 found ($old_sdl), but Kelvarine needs SDL $minimum_sdl or later." \
+        bash -c "set -o pipefail; cd '$tree' && cmake -S . -B build -DSDL2_DIR='$old_sdl' 2>&1 |
+            tr -s ' \n' '  '"
+done
+
+# The presets' settings given by hand, as for a CMake without presets (CMake 3.18): the
+# same cache as the presets make, and the run script's board from them.
+for preset in release asan; do
+    binary=build
+    [ "$preset" = asan ] && binary=build-asan
+    by_preset=$(fresh_tree "by-preset-$preset")
+    by_hand=$(fresh_tree "by-hand-$preset")
+    (cd "$by_preset" && cmake --preset "$preset" >/dev/null 2>&1) || true
+    (cd "$by_hand" && source scripts/internal/lib.sh && KELVARINE_CMAKE_PRESETS=no &&
+        preset_configure "$preset" >/dev/null 2>&1) || true
+    for tree in "$by_preset" "$by_hand"; do
+        grep -E '^(CMAKE_BUILD_TYPE|BUILD_TESTING|KELVARINE_[A-Z_]+|CMAKE_GENERATOR):' \
+            "$tree/$binary/CMakeCache.txt" 2>/dev/null | sort >"$tree.settings" || true
+    done
+    check "the $preset preset's settings by hand" 0 "CMAKE_BUILD_TYPE:" \
+        bash -c "diff '$by_preset.settings' '$by_hand.settings' && cat '$by_hand.settings'"
+done
+tree=$(fresh_tree run-by-hand)
+check "scripts/run.sh with the presets' settings by hand" 0 "Kelvarine ended with status 0" \
+    env -u DISPLAY -u WAYLAND_DISPLAY KELVARINE_CMAKE_PRESETS=no \
+    CMAKE_TOOLCHAIN_FILE="$work/no-test-packages.cmake" bash "$tree/scripts/run.sh"
+check "  its screenshot" 0 "every one of its 230400 pixels exact" \
+    python3 tests/png/check_board_png.py "$tree/build/kelvarine-screenshot.png"
 
 echo "test-scripts: $((checks - failures)) of $checks checks passed"
 [ "$failures" -eq 0 ]

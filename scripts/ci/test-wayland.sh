@@ -26,8 +26,8 @@ source scripts/internal/lib.sh
 
 need_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${DISPLAY_PACKAGES[@]}" "${WAYLAND_PACKAGES[@]}"
 
-cmake --preset release >/dev/null
-cmake --build --preset release --target kelvarine kelvarine_sdl_probe kelvarine-sdl-driver >/dev/null
+preset_configure release >/dev/null
+preset_build release --target kelvarine kelvarine_sdl_probe kelvarine-sdl-driver >/dev/null
 # The window's size, as app/Board.h states it (the checker reads the same file).
 source build/board.env
 

@@ -129,6 +129,84 @@ DISPLAY_PACKAGES=(xvfb libgl1-mesa-dri libglx-mesa0)
 # What showing it under weston needs: the compositor (its screenshot client is in the same
 # package), Mesa's EGL for SDL's renderer on Wayland, and Python for the picture check.
 WAYLAND_PACKAGES=(weston libegl-mesa0 xkb-data python3)
+# What showing it under sway needs: the compositor, its background and its screenshot
+# client (grim), Mesa's EGL, the keyboard data sway starts with, and Python for the checks.
+SWAY_PACKAGES=(sway swaybg grim libegl-mesa0 xkb-data python3)
+
+# need_cmake: says in one sentence, and fails, when CMake is missing or older than the
+# build's minimum (cmake_minimum_required in CMakeLists.txt). Run from the source folder.
+need_cmake() {
+    local found needed
+    needed=$(sed -n 's/^cmake_minimum_required(VERSION \([0-9.]*\)).*/\1/p' CMakeLists.txt)
+    found=$(cmake --version 2>/dev/null | sed -n 's/^cmake version \([0-9][0-9.]*\).*/\1/p')
+    if [ -z "$found" ]; then
+        echo "No CMake found, but Kelvarine needs CMake $needed or later." >&2
+        return 1
+    fi
+    if [ "$(printf '%s\n%s\n' "$needed" "$found" | sort -V | head -n 1)" != "$needed" ]; then
+        echo "CMake $found found, but Kelvarine needs CMake $needed or later." >&2
+        return 1
+    fi
+}
+
+# cmake_has_presets: true when this CMake reads CMakePresets.json itself (its schema needs
+# CMake 3.20). KELVARINE_CMAKE_PRESETS=no makes the scripts give the presets' settings by
+# hand even so, as they do for an older CMake.
+cmake_has_presets() {
+    if [ -z "${KELVARINE_CMAKE_PRESETS:-}" ]; then
+        KELVARINE_CMAKE_PRESETS=no
+        cmake --list-presets >/dev/null 2>&1 && KELVARINE_CMAKE_PRESETS=yes
+    fi
+    [ "$KELVARINE_CMAKE_PRESETS" = yes ]
+}
+
+# preset_args STEP NAME: one line per argument that gives a CMake without presets what
+# preset NAME of CMakePresets.json says (scripts/internal/presets.py reads it; it needs
+# Python, installed here when missing).
+preset_args() {
+    need_packages python3 >&2 || return 1
+    python3 scripts/internal/presets.py "$1" "$2" .
+}
+
+# preset_configure NAME [ARG...], preset_build NAME [ARG...], preset_test NAME [ARG...]:
+# cmake --preset, cmake --build --preset and ctest --preset, run from the source folder,
+# where CMake reads presets; elsewhere the same settings, read from CMakePresets.json, are
+# given by hand (CTest then runs in the build folder). The ARGs come after the preset's.
+preset_configure() {
+    local name=$1 args
+    shift
+    if cmake_has_presets; then
+        cmake --preset "$name" "$@"
+        return
+    fi
+    args=$(preset_args configure "$name") || return 1
+    mapfile -t args <<<"$args"
+    cmake "${args[@]}" "$@"
+}
+
+preset_build() {
+    local name=$1 args
+    shift
+    if cmake_has_presets; then
+        cmake --build --preset "$name" "$@"
+        return
+    fi
+    args=$(preset_args build "$name") || return 1
+    mapfile -t args <<<"$args"
+    cmake "${args[@]}" "$@"
+}
+
+preset_test() {
+    local name=$1 args
+    shift
+    if cmake_has_presets; then
+        ctest --preset "$name" "$@"
+        return
+    fi
+    args=$(preset_args test "$name") || return 1
+    mapfile -t args <<<"$args"
+    (cd "${args[0]}" && ctest "${args[@]:1}" "$@")
+}
 
 # start_xvfb: starts a virtual X server on a free display, exports DISPLAY and sets
 # XVFB_PID. Stop it with stop_xvfb.

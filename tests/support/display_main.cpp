@@ -6,7 +6,11 @@
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
+#ifdef GTEST_FLAG_GET  // GoogleTest 1.12 and later
     if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+#else
+    if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+#endif
     XvfbServer server;
     if (!server.StartAsProcessDisplay()) return 1;
     return RUN_ALL_TESTS();

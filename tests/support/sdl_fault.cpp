@@ -3,10 +3,6 @@
 // with an argument SDL refuses, so the real SDL fails and sets its own error text; the
 // text is written to the file KELVARINE_FAULT_LOG names, for the test to compare.
 // Every other call, and every call while KELVARINE_FAULT is unset, passes straight through.
-// KELVARINE_FAULT=SDL_GetVideoDriver instead tells the program of none of SDL's video
-// drivers but those that show no window (SDL_GetNumVideoDrivers and SDL_GetVideoDriver
-// see the shorter list; SDL itself is not changed), as an SDL built without the others
-// would; without a display, SDL's own choice is then one of those.
 //
 // Built as a preload library for the real binary, and linked into test programs that
 // need the same seam in-process.
@@ -41,17 +37,6 @@ Function Next(const char* name) {
 }  // namespace
 
 #define KELVARINE_REAL(name) static const auto real = Next<decltype(&name)>(#name)
-#define KELVARINE_REAL_AS(alias, name) static const auto alias = Next<decltype(&name)>(#name)
-
-namespace {
-
-bool ShowsNoWindow(const char* driver) {
-    return driver != nullptr &&
-           (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 ||
-            std::strcmp(driver, "evdev") == 0);
-}
-
-}  // namespace
 
 extern "C" {
 
@@ -111,24 +96,6 @@ int SDL_RenderClear(SDL_Renderer* renderer) {
     const int result = real(nullptr);
     Record();
     return result;
-}
-
-int SDL_GetNumVideoDrivers(void) {
-    KELVARINE_REAL(SDL_GetNumVideoDrivers);
-    if (!Armed("SDL_GetVideoDriver")) return real();
-    KELVARINE_REAL_AS(name, SDL_GetVideoDriver);
-    int windowless = 0;
-    for (int i = 0; i < real(); ++i) windowless += ShowsNoWindow(name(i));
-    return windowless;
-}
-
-const char* SDL_GetVideoDriver(int index) {
-    KELVARINE_REAL(SDL_GetVideoDriver);
-    if (!Armed("SDL_GetVideoDriver")) return real(index);
-    KELVARINE_REAL_AS(count, SDL_GetNumVideoDrivers);
-    for (int i = 0, seen = 0; i < count(); ++i)
-        if (ShowsNoWindow(real(i)) && seen++ == index) return real(i);
-    return nullptr;
 }
 
 }  // extern "C"

@@ -1,0 +1,242 @@
+#!/usr/bin/env bash
+# Shows the real program under a tiling compositor: build/kelvarine on Wayland under sway's
+# headless backend (software rendering, no GPU needed), with no X display. sway tiles every
+# window but those that ask for a fixed size, which it floats; the program's window must
+# float at 480 x 480, and grim's capture of sway's output must be the exact board on
+# sway's plain background, every pixel. A close from the compositor (swaymsg kill) must
+# then end the program with status 0 and no output (Mesa's warnings on a machine without
+# a GPU device, by their prefix, set aside).
+#
+#   scripts/ci/test-sway.sh            SDL chooses the driver itself (SDL 3 beneath
+#                                      sdl2-compat, or SDL 2 without an X display, takes
+#                                      Wayland)
+#   scripts/ci/test-sway.sh wayland    the driver named in SDL_VIDEODRIVER
+#
+# SDL 2.0.14's Wayland driver tells the compositor no size bounds at all, so there sway
+# tiles the window; the program keeps its 480 x 480 in that tile (SDL 2.0.14 does not
+# take a size from the compositor for a window that is not resizable), sway centres it
+# there, and the capture must still be the exact board.
+#
+# Then, with an X display (a private Xvfb) beside sway and no driver named, the program
+# must take the video driver that a plain SDL program (build/tests/kelvarine-sdl-driver)
+# takes there.
+#
+# sway refuses to run as root, so it and every Wayland client here run as the unprivileged
+# user nobody (setpriv), on copies of the programs in the script's own folder.
+#
+# Environment: KELVARINE_NO_INSTALL=1 skips installing packages (see scripts/internal/lib.sh).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+source scripts/internal/lib.sh
+
+if [ $# -gt 1 ]; then
+    echo "usage: scripts/ci/test-sway.sh [DRIVER]" >&2
+    exit 2
+fi
+named=${1:-}
+
+need_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${DISPLAY_PACKAGES[@]}" "${SWAY_PACKAGES[@]}"
+need_cmake
+preset_configure release >/dev/null
+preset_build release --parallel "$BUILD_JOBS" \
+    --target kelvarine kelvarine_sdl_probe kelvarine-sdl-driver >/dev/null
+
+fail() {
+    echo "test-sway: FAILED: $*"
+    exit 1
+}
+
+desktop=203040 # sway's background, set below; the window is found against it
+uid=$(id -u nobody)
+gid=$(id -g nobody)
+work=$(mktemp -d "${TMPDIR:-/tmp}/kelvarine-sway.XXXXXX")
+program=
+sway_pid=
+# stop PID: asks PID to end, and ends it after 5 s if it has not.
+stop() {
+    local deadline=$((SECONDS + 5))
+    kill "$1" 2>/dev/null || return 0
+    while kill -0 "$1" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.1; done
+    kill -KILL "$1" 2>/dev/null || true
+    wait "$1" 2>/dev/null || true # (nothing to wait for in a process not this shell's child)
+}
+cleanup() {
+    [ -n "$program" ] && kill -KILL "$program" 2>/dev/null || true
+    # sway's own children (swaybg) end with it; should sway have to be killed, they are
+    # ended by their ids.
+    if [ -n "$sway_pid" ]; then
+        local children
+        children=$(cat "/proc/$sway_pid/task/$sway_pid/children" 2>/dev/null || true)
+        stop "$sway_pid"
+        for child in $children; do stop "$child"; done
+    fi
+    stop_xvfb
+    rm -rf "$work"
+}
+trap cleanup EXIT
+chmod 755 "$work"
+# The programs run as nobody, who may not reach the build folder (under /root, say). The
+# copy keeps the program's name, which SDL gives the window as its Wayland app id.
+mkdir -p "$work/bin" "$work/runtime" "$work/home"
+cp build/kelvarine build/tests/kelvarine-sdl-driver build/tests/libkelvarine_sdl_probe.so "$work/bin/"
+chmod 755 "$work/bin" "$work/bin"/*
+chown "$uid:$gid" "$work/runtime" "$work/home"
+chmod 700 "$work/runtime"
+
+cat >"$work/config" <<EOF_CONFIG
+xwayland disable
+output * bg #$desktop solid_color
+default_border none
+default_floating_border none
+EOF_CONFIG
+chmod 644 "$work/config"
+
+# "${as_nobody[@]}" CMD...: CMD as nobody, in a clean environment with sway's runtime
+# folder. An array, not a function, so that a command started in the background is that
+# process itself (setpriv and env exec it), which signals and wait reach.
+as_nobody=(setpriv --reuid="$uid" --regid="$gid" --clear-groups
+    env -i PATH="$PATH" HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime")
+
+started=$SECONDS
+"${as_nobody[@]}" WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
+    sway --config "$work/config" >"$work/sway.log" 2>&1 &
+sway_pid=$!
+# sway is ready when both its Wayland socket and its IPC socket are there.
+deadline=$((SECONDS + 30))
+socket=
+display=
+while { [ -z "$socket" ] || [ -z "$display" ]; } && kill -0 "$sway_pid" 2>/dev/null &&
+    [ "$SECONDS" -lt "$deadline" ]; do
+    sleep 0.1
+    socket=$(ls "$work"/runtime/sway-ipc.*.sock 2>/dev/null | head -n 1 || true)
+    display=$(ls "$work/runtime" | grep -m 1 '^wayland-[0-9]*$' || true)
+done
+if [ -z "$socket" ] || [ -z "$display" ]; then
+    tail -n 20 "$work/sway.log"
+    fail "sway did not come up"
+fi
+swaymsg() {
+    "${as_nobody[@]}" SWAYSOCK="$socket" swaymsg "$@"
+}
+
+# placed: the program's window in sway's tree, as "floating|tiled WIDTH HEIGHT X Y" (its
+# size and place on the output), or nothing while there is none.
+placed() {
+    swaymsg -t get_tree -r | python3 -c '
+import json, sys
+
+def walk(node, floating):
+    if node.get("app_id") == "kelvarine":
+        r = node["rect"]
+        g = node.get("geometry") or r
+        print("floating" if floating else "tiled", g["width"], g["height"], r["x"], r["y"])
+        sys.exit(0)
+    for child in node.get("nodes", []):
+        walk(child, floating)
+    for child in node.get("floating_nodes", []):
+        walk(child, True)
+
+walk(json.load(sys.stdin), False)'
+}
+
+# The size bounds a Wayland window is given came after SDL 2.0.14 (see the top).
+sdl_version=$(pkg-config --modversion sdl2)
+want=floating
+[ "$(printf '%s\n%s\n' 2.0.16 "$sdl_version" | sort -V | head -n 1)" = 2.0.16 ] || want=tiled
+
+# Standard error holds nothing but Mesa's warnings on a machine without a GPU device:
+# "MESA-LOADER: ...", "MESA-EGL: warning: ...", "MESA: error: ZINK: ..." (Mesa 25),
+# "libEGL warning: ..." and "glx: ..." (older Mesas).
+only_mesa() {
+    ! grep -v -E -e '^MESA(-[A-Z]+)?: ' -e '^libEGL warning: ' -e '^glx: ' "$1" >/dev/null
+}
+
+env_named=()
+[ -n "$named" ] && env_named=(SDL_VIDEODRIVER="$named")
+"${as_nobody[@]}" WAYLAND_DISPLAY="$display" "${env_named[@]}" "$work/bin/kelvarine" \
+    >"$work/stdout" 2>"$work/stderr" &
+program=$!
+deadline=$((SECONDS + 30))
+line=
+where=
+exact=false
+while kill -0 "$program" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
+    where=$(placed || true)
+    if [ -n "$where" ]; then
+        "${as_nobody[@]}" WAYLAND_DISPLAY="$display" grim - >"$work/capture.png" 2>"$work/grim.log" || true
+        status=0
+        line=$(python3 tests/png/check_board_png.py "$work/capture.png" --background "$desktop") ||
+            status=$?
+        if [ "$status" -eq 0 ]; then
+            exact=true
+            break
+        fi
+    fi
+    sleep 0.2
+done
+kept=build/kelvarine-sway.png
+cp "$work/capture.png" "$kept" 2>/dev/null || true
+if ! kill -0 "$program" 2>/dev/null; then
+    status=0
+    wait "$program" || status=$?
+    program=
+    cat "$work/stdout" "$work/stderr"
+    fail "the program ended with status $status before showing the board"
+fi
+read -r how width height x y <<<"${where:-none 0 0 0 0}"
+# The window's size, as the program has it.
+size_w=$(sed -n 's/^inline constexpr int kWindowWidth = \([0-9]*\);.*/\1/p' app/Board.h)
+size_h=$(sed -n 's/^inline constexpr int kWindowHeight = \([0-9]*\);.*/\1/p' app/Board.h)
+[ "$how $width $height" = "$want $size_w $size_h" ] ||
+    fail "sway has the window $how at $width x $height, expected $want at $size_w x $size_h (SDL $sdl_version)"
+$exact || fail "the capture is not the board (kept as $kept): $line"
+echo "test-sway: SDL $sdl_version: the window $how at $width x $height, every pixel exact ($kept)"
+
+swaymsg '[app_id=kelvarine] kill' >/dev/null
+deadline=$((SECONDS + 10))
+while kill -0 "$program" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.1; done
+kill -0 "$program" 2>/dev/null && fail "the program did not end within 10 s of sway's close"
+status=0
+wait "$program" || status=$?
+program=
+[ "$status" -eq 0 ] || fail "sway's close ended the program with status $status, expected 0"
+if [ -s "$work/stdout" ] || ! only_mesa "$work/stderr"; then
+    cat "$work/stdout" "$work/stderr"
+    fail "the program wrote more than Mesa's warnings"
+fi
+echo "test-sway: sway's close ended it with status 0 and no output"
+
+# Both an X display and Wayland, nothing named: SDL's own choice.
+start_xvfb
+both=(DISPLAY="$DISPLAY" WAYLAND_DISPLAY="$display")
+expected=$("${as_nobody[@]}" "${both[@]}" "$work/bin/kelvarine-sdl-driver" 2>"$work/stderr") || {
+    cat "$work/stderr"
+    fail "a plain SDL program could not start with both displays: $expected"
+}
+touch "$work/driver"
+chown "$uid:$gid" "$work/driver"
+"${as_nobody[@]}" "${both[@]}" LD_PRELOAD="$work/bin/libkelvarine_sdl_probe.so" \
+    KELVARINE_PROBE_DRIVER="$work/driver" "$work/bin/kelvarine" >"$work/stdout" 2>"$work/stderr" &
+program=$!
+deadline=$((SECONDS + 30))
+while [ ! -s "$work/driver" ] && kill -0 "$program" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
+    sleep 0.1
+done
+[ -s "$work/driver" ] || {
+    cat "$work/stdout" "$work/stderr"
+    fail "the program made no window with both displays there"
+}
+taken=$(cat "$work/driver")
+[ "$taken" = "$expected" ] ||
+    fail "with both displays the program took $taken, a plain SDL program takes $expected"
+kill -TERM "$program"
+deadline=$((SECONDS + 10))
+while kill -0 "$program" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.1; done
+status=0
+wait "$program" || status=$?
+program=
+[ "$status" -eq 0 ] && [ ! -s "$work/stdout" ] || {
+    cat "$work/stdout"
+    fail "SIGTERM ended the program with status $status, or it wrote on standard output"
+}
+echo "test-sway: with both an X display and Wayland it takes SDL's own choice, $taken ($((SECONDS - started)) s)"
