@@ -14,11 +14,11 @@ namespace {
 
 // SDL 2.0.14's KMSDRM_LEGACY video driver reports a missing /dev/dri/ with printf, on
 // standard output, twice each time SDL tries it: on a machine without a display every start
-// that names no driver. SDL offers nothing to silence it. SDL 2.26 has no such driver;
-// this takes in every SDL before the release after 2.0.14, 2.0.16 (2.0.15 was a
-// development number).
+// that names no driver. SDL offers nothing to silence it. SDL 2.26 has no such driver; the
+// releases between have not been read, so each of them is taken to print as 2.0.14 does
+// (discarding what SDL writes while it starts costs nothing where it writes nothing).
 bool PrintsWhileStarting(const SDL_version& version) {
-    const SDL_version fixed{2, 0, 16};
+    const SDL_version fixed{2, 26, 0};
     if (version.major != fixed.major) return version.major < fixed.major;
     if (version.minor != fixed.minor) return version.minor < fixed.minor;
     return version.patch < fixed.patch;

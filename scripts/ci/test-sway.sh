@@ -184,9 +184,10 @@ if ! kill -0 "$program" 2>/dev/null; then
     fail "the program ended with status $status before showing the board"
 fi
 read -r how width height x y <<<"${where:-none 0 0 0 0}"
-# The window's size, as the program has it.
-size_w=$(sed -n 's/^inline constexpr int kWindowWidth = \([0-9]*\);.*/\1/p' app/Board.h)
-size_h=$(sed -n 's/^inline constexpr int kWindowHeight = \([0-9]*\);.*/\1/p' app/Board.h)
+# The window's size, as app/Board.h states it.
+source build/board.env
+size_w=$KELVARINE_WINDOW_WIDTH
+size_h=$KELVARINE_WINDOW_HEIGHT
 [ "$how $width $height" = "$want $size_w $size_h" ] ||
     fail "sway has the window $how at $width x $height, expected $want at $size_w x $size_h (SDL $sdl_version)"
 $exact || fail "the capture is not the board (kept as $kept): $line"
