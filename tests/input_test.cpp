@@ -153,7 +153,7 @@ TEST_F(InputTest, DelaySleepsAtLeastTheTimeAsked) {
 
 // The events that carry memory of SDL's: CInput gives every such block back when it takes
 // the event.
-class OwnedPayloadTest : public SdlEventsTest {};
+class InputOwnedPayloadTest : public SdlEventsTest {};
 
 // Whether this SDL takes the events that carry memory when a program pushes them.
 // sdl2-compat (SDL 2 on SDL 3, which numbers its releases from 2.x.50 on) does not: a
@@ -165,7 +165,7 @@ bool TakesPushedDrops() {
     return linked.patch < 50;
 }
 
-TEST_F(OwnedPayloadTest, EveryEventThatOwnsMemoryGivesItBack) {
+TEST_F(InputOwnedPayloadTest, EveryEventThatOwnsMemoryGivesItBack) {
     if (!TakesPushedDrops())
         GTEST_SKIP() << "this SDL (sdl2-compat) does not take pushed events that carry memory";
     const struct {
@@ -202,9 +202,9 @@ TEST_F(OwnedPayloadTest, EveryEventThatOwnsMemoryGivesItBack) {
 }
 
 // CInput against SDL's real queue filled to the brim by the test itself.
-class FullQueueTest : public InputTest {};
+class InputFullQueueTest : public InputTest {};
 
-TEST_F(FullQueueTest, AQuitTheFullQueueRefusesEndsAtTheNextPoll) {
+TEST_F(InputFullQueueTest, AQuitTheFullQueueRefusesEndsAtTheNextPoll) {
     CInput in;
     in.Poll();  // from here on it watches
     EXPECT_GT(Fill(), 60000);
@@ -214,7 +214,7 @@ TEST_F(FullQueueTest, AQuitTheFullQueueRefusesEndsAtTheNextPoll) {
     EXPECT_TRUE(in.QuitRequested());
 }
 
-TEST_F(FullQueueTest, AQueuedQuitKeepsItsPlace) {
+TEST_F(InputFullQueueTest, AQueuedQuitKeepsItsPlace) {
     CInput in;
     in.Poll();
     for (int i = 0; i < 500; ++i) ASSERT_EQ(Offer(SDL_MOUSEMOTION), 1);
@@ -230,7 +230,7 @@ TEST_F(FullQueueTest, AQueuedQuitKeepsItsPlace) {
     EXPECT_TRUE(in.QuitRequested());
 }
 
-TEST_F(FullQueueTest, OtherEventsTheFullQueueRefusesChangeNothing) {
+TEST_F(InputFullQueueTest, OtherEventsTheFullQueueRefusesChangeNothing) {
     CInput in;
     in.Poll();
     Fill();
@@ -241,9 +241,9 @@ TEST_F(FullQueueTest, OtherEventsTheFullQueueRefusesChangeNothing) {
 }
 
 // The event watcher's life: it lives as long as the CInput and the SDL it was added to.
-class WatcherTest : public InputTest {};
+class InputWatcherTest : public InputTest {};
 
-TEST_F(WatcherTest, SeesAQuitThatNoPollCouldTake) {
+TEST_F(InputWatcherTest, SeesAQuitThatNoPollCouldTake) {
     CInput in;
     in.Poll();
     PushUnseenQuit();
@@ -251,7 +251,7 @@ TEST_F(WatcherTest, SeesAQuitThatNoPollCouldTake) {
     EXPECT_TRUE(in.QuitRequested());
 }
 
-TEST_F(WatcherTest, NothingReachesACInputOnceDestroyed) {
+TEST_F(InputWatcherTest, NothingReachesACInputOnceDestroyed) {
     // The CInput's own bytes, kept after its end and filled with a pattern, so that a
     // watcher left registered shows as a write into them (and under ASan as one into
     // memory whose object has ended).
@@ -267,7 +267,7 @@ TEST_F(WatcherTest, NothingReachesACInputOnceDestroyed) {
     })) << "an event pushed after its end was written into the destroyed CInput";
 }
 
-TEST_F(WatcherTest, WatchesAgainOnceSdlIsShutDownAndStartedAgain) {
+TEST_F(InputWatcherTest, WatchesAgainOnceSdlIsShutDownAndStartedAgain) {
     // Also with an environment variable of the name of CInput's own hint, which SDL
     // reports as the hint's value where none is set.
     for (const char* variable : {static_cast<const char*>(nullptr), "1", "0x1:1"}) {
@@ -292,7 +292,7 @@ TEST_F(WatcherTest, WatchesAgainOnceSdlIsShutDownAndStartedAgain) {
     unsetenv("KELVARINE_SDL_LIFE");
 }
 
-TEST_F(WatcherTest, TwoInputsBothWatch) {
+TEST_F(InputWatcherTest, TwoInputsBothWatch) {
     // One watcher of each, and each goes on watching across the polls of the other.
     CInput first;
     CInput second;

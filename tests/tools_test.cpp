@@ -34,7 +34,7 @@ void LikeAFreshProgram(const std::vector<int>& closed = {}) {
 }
 
 // Starts a private server in such a child and connects to it.
-TEST(Xvfb, StartsWithStandardDescriptorsClosed) {
+TEST(ToolsXvfb, StartsWithStandardDescriptorsClosed) {
     const struct {
         const char* name;
         std::vector<int> closed;
@@ -65,7 +65,7 @@ TEST(Xvfb, StartsWithStandardDescriptorsClosed) {
 }
 
 // A display test program as a launcher that closes standard input starts it.
-TEST(Xvfb, DisplayTestRunsWithStandardInputClosed) {
+TEST(ToolsXvfb, DisplayTestRunsWithStandardInputClosed) {
     const ChildResult run = RunInChild([] {
         LikeAFreshProgram({0});
         // The environment CTest gives display tests (empty, or a sanitizer option).
@@ -80,7 +80,7 @@ TEST(Xvfb, DisplayTestRunsWithStandardInputClosed) {
     EXPECT_NE(run.out.find("[  PASSED  ] 1 test"), std::string::npos) << run.Describe();
 }
 
-TEST(Xvfb, ReportsAMissingServerAsSuch) {
+TEST(ToolsXvfb, ReportsAMissingServerAsSuch) {
     const ChildResult run = RunInChild([] {
         setenv("PATH", "/nonexistent", 1);
         XvfbServer server;
@@ -90,7 +90,7 @@ TEST(Xvfb, ReportsAMissingServerAsSuch) {
     EXPECT_EQ(run.out, "cannot run Xvfb (is the xvfb package installed?)");
 }
 
-TEST(XConnectionTest, WithoutDisplayIsFalseInsteadOfThrowing) {
+TEST(ToolsXConnection, WithoutDisplayIsFalseInsteadOfThrowing) {
     const ChildResult run = RunInChild([] {
         unsetenv("DISPLAY");
         const XConnection x(std::getenv("DISPLAY"));
@@ -101,7 +101,7 @@ TEST(XConnectionTest, WithoutDisplayIsFalseInsteadOfThrowing) {
 }
 
 // A private server shared by the tests below, which do not make it the process's display.
-class XServerTest : public testing::Test {
+class ToolsXServer : public testing::Test {
   protected:
     static void SetUpTestSuite() {
         server = new XvfbServer;
@@ -120,8 +120,8 @@ class XServerTest : public testing::Test {
     static std::string startError;
 };
 
-XvfbServer* XServerTest::server = nullptr;
-std::string XServerTest::startError;
+XvfbServer* ToolsXServer::server = nullptr;
+std::string ToolsXServer::startError;
 
 // An X error handler that counts what reaches it.
 int errorsSeen = 0;
@@ -137,7 +137,7 @@ void ProvokeError(::Display* display) {
     XSync(display, False);
 }
 
-TEST_F(XServerTest, ErrorHandlerIsOursOnlyForOurConnections) {
+TEST_F(ToolsXServer, ErrorHandlerIsOursOnlyForOurConnections) {
     ::Display* other = XOpenDisplay(Name());
     ASSERT_NE(other, nullptr);
     errorsSeen = 0;
@@ -154,7 +154,7 @@ TEST_F(XServerTest, ErrorHandlerIsOursOnlyForOurConnections) {
     XCloseDisplay(other);
 }
 
-TEST_F(XServerTest, ErrorHandlerIsRestoredAfterNestedConnections) {
+TEST_F(ToolsXServer, ErrorHandlerIsRestoredAfterNestedConnections) {
     errorsSeen = 0;
     const XErrorHandler before = XSetErrorHandler(CountError);
     {
@@ -190,7 +190,7 @@ Window ShowWindow(::Display* display, const char* title, int x, int y, int width
     return window;
 }
 
-TEST_F(XServerTest, ShotSavesTheWindowOrFailsLoudly) {
+TEST_F(ToolsXServer, ShotSavesTheWindowOrFailsLoudly) {
     constexpr int kWidth = 40;
     constexpr int kHeight = 30;
     constexpr std::uint32_t kBackground = 0x123456u;
@@ -253,7 +253,7 @@ TEST_F(XServerTest, ShotSavesTheWindowOrFailsLoudly) {
 
 // A wrong command line is told at once, with the usage and status 2, before any wait for a
 // window: on a display with no such window, and with none at all.
-TEST_F(XServerTest, XwinTellsAWrongCommandLineAtOnce) {
+TEST_F(ToolsXServer, XwinTellsAWrongCommandLineAtOnce) {
     const std::vector<std::vector<std::string>> commandLines = {
         {},
         {"wait"},
@@ -292,7 +292,7 @@ int OpenDescriptors() {
     return count;
 }
 
-TEST(ChildProcessTest, StartingAgainKeepsNoDescriptorsOfTheLastChild) {
+TEST(ToolsChildProcess, StartingAgainKeepsNoDescriptorsOfTheLastChild) {
     ChildProcess child;
     ASSERT_TRUE(child.Start({"/bin/true"}));
     ASSERT_TRUE(child.Wait(10s).has_value());
@@ -304,7 +304,7 @@ TEST(ChildProcessTest, StartingAgainKeepsNoDescriptorsOfTheLastChild) {
     EXPECT_EQ(OpenDescriptors(), afterOne);
 }
 
-TEST(ChildProcessTest, StartingAgainEndsAChildStillRunning) {
+TEST(ToolsChildProcess, StartingAgainEndsAChildStillRunning) {
     ChildProcess child;
     ASSERT_TRUE(child.Start({"/bin/sleep", "60"}));
     const pid_t first = child.Pid();
@@ -318,7 +318,7 @@ TEST(ChildProcessTest, StartingAgainEndsAChildStillRunning) {
     EXPECT_TRUE(run->exited && run->code == 0) << run->Describe();
 }
 
-TEST(ChildProcessTest, TheChildGetsItsOutputFilesOnlyAsOutputAndError) {
+TEST(ToolsChildProcess, TheChildGetsItsOutputFilesOnlyAsOutputAndError) {
     ChildProcess child;
     ASSERT_TRUE(child.Start({"/bin/ls", "-l", "/proc/self/fd/"}));
     const std::optional<ChildResult> run = child.Wait(10s);

@@ -22,16 +22,16 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 // The real program on the test's own virtual display, looked at from outside.
-class WindowTest : public LaunchTest {};
+class ProgramTest : public LaunchTest {};
 
-TEST_F(WindowTest, OneWindowTitledKelvarineOf480By480) {
+TEST_F(ProgramTest, OneWindowTitledKelvarineOf480By480) {
     ASSERT_NO_FATAL_FAILURE(Launch());
     EXPECT_TRUE(IsTheOnlyKelvarineWindow(x.Get(), window));
     RequestClose(x.Get(), window);
     Ended();
 }
 
-TEST_F(WindowTest, CaptureIsTheBoardToThePixel) {
+TEST_F(ProgramTest, CaptureIsTheBoardToThePixel) {
     ASSERT_NO_FATAL_FAILURE(Launch());
     // Launch() waited for the board; later frames must show it just the same.
     for (int i = 0; i < 5; ++i) {
@@ -42,7 +42,7 @@ TEST_F(WindowTest, CaptureIsTheBoardToThePixel) {
     Ended();
 }
 
-TEST_F(WindowTest, PointerMotionChangesNothing) {
+TEST_F(ProgramTest, PointerMotionChangesNothing) {
     ASSERT_NO_FATAL_FAILURE(Launch());
     for (int i = 0; i < 200; ++i) {
         MovePointer(x.Get(), window, (i * 37) % 480, (i * 53) % 480);
@@ -58,7 +58,7 @@ TEST_F(WindowTest, PointerMotionChangesNothing) {
     EXPECT_TRUE(run.exited && run.code == 0) << run.Describe();
 }
 
-TEST_F(WindowTest, CloseRequestEndsWithStatusZeroAndNoOutput) {
+TEST_F(ProgramTest, CloseRequestEndsWithStatusZeroAndNoOutput) {
     // Arguments are accepted and ignored.
     ASSERT_NO_FATAL_FAILURE(Launch({}, {KELVARINE_BIN, "--help", "board.txt"}));
     RequestClose(x.Get(), window);
@@ -69,7 +69,7 @@ TEST_F(WindowTest, CloseRequestEndsWithStatusZeroAndNoOutput) {
     EXPECT_TRUE(FindWindows(x.Get(), "Kelvarine").empty());
 }
 
-TEST_F(WindowTest, TerminationSignalsEndLikeAClose) {
+TEST_F(ProgramTest, TerminationSignalsEndLikeAClose) {
     for (const int sig : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(strsignal(sig));
         ASSERT_NO_FATAL_FAILURE(Launch());
@@ -85,7 +85,7 @@ TEST_F(WindowTest, TerminationSignalsEndLikeAClose) {
 // uploads, presents and then sleeps 1 ms, and the first upload is already the whole
 // board on opaque black, so the board is drawn before it is presented and the gaps were
 // cleared to black with full alpha (a capture of the window cannot see alpha).
-TEST_F(WindowTest, EveryFrameAsSdlSeesIt) {
+TEST_F(ProgramTest, EveryFrameAsSdlSeesIt) {
     const ProbeReport probe;
     ASSERT_NO_FATAL_FAILURE(Launch(probe.Environment()));
     RequestClose(x.Get(), window);
