@@ -29,6 +29,7 @@ void DrawBoard(const CPalette& palette) {
 CPalette StartUp() {
     OpenClosedStandardStreams();
     screen.Init(kWindowTitle, kWindowWidth, kWindowHeight);
+    input.StartWatching();
     screen.CreateBuffer();
     screen.Clear(CColor(0, 0, 0, 255));
     const CPalette palette = MakePalette();
