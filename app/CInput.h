@@ -39,7 +39,7 @@ class CInput {
     // SDL's event watcher: notes every quit request pushed, queued or not.
     static int SDLCALL Watch(void* self, SDL_Event* event);
 
-    bool watching = false;  // between StartWatching() and StopWatching()
+    bool watching = false;                // between StartWatching() and StopWatching()
     std::atomic<bool> quitPushed{false};  // written on whichever thread pushed
 };
 

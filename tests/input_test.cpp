@@ -2,8 +2,8 @@
 // of event, the events that own memory, a queue too full to take the close request, and
 // the life of its watching.
 #include <SDL.h>
-#include <gtest/gtest.h>
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
