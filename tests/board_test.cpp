@@ -27,7 +27,7 @@ TEST(BoardStart, StartUpDrawsGreyCellsOverABoardDirtiedBeforeIt) {
     const CPalette palette = StartUp();
     DrawBoard(palette);
     EXPECT_TRUE(EveryPixel(
-        480, 480, [](int x, int y) { return screen.GetPixel(x, y).Word(); },
+        kWindowWidth, kWindowHeight, [](int x, int y) { return screen.GetPixel(x, y).Word(); },
         [](int x, int y) { return BoardPixel(x, y, [](int, int) { return kGrey; }); }));
     screen.Close();
 }

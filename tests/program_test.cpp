@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "Board.h"
 #include "BoardWindow.h"
 #include "CColor.h"
 #include "Launch.h"
@@ -27,6 +28,18 @@ class ProgramTest : public LaunchTest {};
 TEST_F(ProgramTest, OneWindowTitledKelvarineOf480By480) {
     ASSERT_NO_FATAL_FAILURE(Launch());
     EXPECT_TRUE(IsTheOnlyKelvarineWindow(x.Get(), window));
+    RequestClose(x.Get(), window);
+    Ended();
+}
+
+TEST_F(ProgramTest, AsksToBeKeptAt480By480) {
+    // A window that may not be resized has its smallest and largest size both its own.
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    const SizeLimits limits = SizeLimitsOf(x.Get(), window);
+    EXPECT_EQ(
+        (std::vector<int>{limits.minWidth, limits.minHeight, limits.maxWidth, limits.maxHeight}),
+        (std::vector<int>{kWindowWidth, kWindowHeight, kWindowWidth, kWindowHeight}))
+        << "smallest and largest width and height in WM_NORMAL_HINTS";
     RequestClose(x.Get(), window);
     Ended();
 }
@@ -67,6 +80,22 @@ TEST_F(ProgramTest, CloseRequestEndsWithStatusZeroAndNoOutput) {
     EXPECT_EQ(run.code, 0) << run.Describe();
     EXPECT_EQ(run.out, "");
     EXPECT_TRUE(FindWindows(x.Get(), "Kelvarine").empty());
+}
+
+TEST_F(ProgramTest, ClosingReleasesTextureRendererAndWindowInTurn) {
+    // Destroyed out of turn, a handle is gone before its destroy call (a renderer takes its
+    // textures with it), and SDL refuses the call with an error text of its own.
+    const ProbeReport probe;
+    ASSERT_NO_FATAL_FAILURE(Launch(probe.Environment()));
+    RequestClose(x.Get(), window);
+    const ChildResult run = Ended();
+    ASSERT_TRUE(run.exited && run.code == 0) << run.Describe();
+    std::map<std::string, long> counts = probe.Counts();
+    ASSERT_GT(counts["presents"], 0) << "no report from the probe";
+    EXPECT_EQ(counts["textures_destroyed"], 1);
+    EXPECT_EQ(counts["renderers_destroyed"], 1);
+    EXPECT_EQ(counts["windows_destroyed"], 1);
+    EXPECT_EQ(counts["destroy_errors"], 0) << "SDL refused a destroy call";
 }
 
 TEST_F(ProgramTest, TerminationSignalsEndLikeAClose) {
