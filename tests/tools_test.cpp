@@ -318,6 +318,53 @@ TEST(ToolsChildProcess, StartingAgainEndsAChildStillRunning) {
     EXPECT_TRUE(run->exited && run->code == 0) << run->Describe();
 }
 
+TEST(ToolsChildProcess, TheEnvironmentIsThisProcesssChangedAsAsked) {
+    ASSERT_EQ(setenv("KELVARINE_KEPT", "kept", 1), 0);
+    ASSERT_EQ(setenv("KELVARINE_REMOVED", "there", 1), 0);
+    ASSERT_EQ(setenv("KELVARINE_REPLACED", "old", 1), 0);
+    const struct {
+        const char* name;
+        std::vector<std::string> env;
+        const char* out;
+    } cases[] = {
+        {"no changes", {}, "kept|there|old|unset\n"},
+        {"set, replaced, removed",
+         {"KELVARINE_ADDED=new", "KELVARINE_REPLACED=new", "KELVARINE_REMOVED"},
+         "kept|unset|new|new\n"},
+        {"the later change of a name wins",
+         {"KELVARINE_ADDED=first", "KELVARINE_ADDED", "KELVARINE_ADDED=last",
+          "KELVARINE_REMOVED=back", "KELVARINE_REMOVED"},
+         "kept|unset|old|last\n"},
+        {"an empty value is a value", {"KELVARINE_REPLACED="}, "kept|there||unset\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChildProcess child;
+        ASSERT_TRUE(child.Start({"/bin/sh", "-c",
+                                 "echo \"$KELVARINE_KEPT|${KELVARINE_REMOVED-unset}|"
+                                 "${KELVARINE_REPLACED-unset}|${KELVARINE_ADDED-unset}\""},
+                                c.env));
+        const std::optional<ChildResult> run = child.Wait(10s);
+        ASSERT_TRUE(run.has_value());
+        EXPECT_TRUE(run->exited && run->code == 0) << run->Describe();
+        EXPECT_EQ(run->out, c.out);
+    }
+    EXPECT_STREQ(std::getenv("KELVARINE_REPLACED"), "old") << "this process's own changed";
+    EXPECT_EQ(std::getenv("KELVARINE_ADDED"), nullptr) << "this process's own changed";
+    for (const char* name : {"KELVARINE_KEPT", "KELVARINE_REMOVED", "KELVARINE_REPLACED"})
+        unsetenv(name);
+}
+
+TEST(ToolsChildProcess, AProgramThatCannotBeStartedEndsWith127AndSaysSo) {
+    ChildProcess child;
+    ASSERT_TRUE(child.Start({"/nonexistent/kelvarine-no-such-program"}));
+    const std::optional<ChildResult> run = child.Wait(10s);
+    ASSERT_TRUE(run.has_value());
+    EXPECT_TRUE(run->exited && run->code == 127) << run->Describe();
+    EXPECT_EQ(run->err, "exec /nonexistent/kelvarine-no-such-program failed, errno " +
+                            std::to_string(ENOENT) + "\n");
+}
+
 TEST(ToolsChildProcess, TheChildGetsItsOutputFilesOnlyAsOutputAndError) {
     ChildProcess child;
     ASSERT_TRUE(child.Start({"/bin/ls", "-l", "/proc/self/fd/"}));
