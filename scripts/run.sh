@@ -22,7 +22,10 @@ else
 fi
 testing=OFF
 grep -qx 'BUILD_TESTING:BOOL=ON' build/CMakeCache.txt 2>/dev/null && testing=ON
-cmake --preset release -DBUILD_TESTING="$testing" >/dev/null
+# The X tools, kelvarine-xwin among them, only for the virtual display.
+xtools=OFF
+$headless && xtools=ON
+cmake --preset release -DBUILD_TESTING="$testing" -DKELVARINE_XTOOLS="$xtools" >/dev/null
 cmake --build --preset release --parallel "$BUILD_JOBS" --target kelvarine \
     $($headless && echo kelvarine-xwin)
 

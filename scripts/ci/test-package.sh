@@ -22,7 +22,7 @@ deb=$(ls -t dist/kelvarine_*.deb | head -n1)
 # it is a Debian 12 binary, run in the root with its libraries installed there.
 need_packages "${BUILD_PACKAGES[@]}" libx11-dev libpng-dev
 cmake -S . -B build-package-tools -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-    -DKELVARINE_BENCHMARKS=OFF >/dev/null
+    -DKELVARINE_XTOOLS=ON -DKELVARINE_BENCHMARKS=OFF >/dev/null
 cmake --build build-package-tools --parallel "$BUILD_JOBS" \
     --target kelvarine-xwin >/dev/null
 

@@ -5,7 +5,8 @@
 # with the end of its log; scripts/run.sh builds and shows the board on a machine without
 # dpkg and apt-get (a PATH of every tool but those), its capture checked every pixel, both
 # in a build/ with tests and in a fresh clone where CMake finds none of the test packages;
-# the README's by-hand build works where CMake finds nothing but SDL2; and the test presets
+# the README's by-hand build works where CMake finds nothing but SDL2 and builds neither the
+# X tools nor tests nor benchmarks where it finds everything; and the test presets
 # fail at configure without GoogleTest. Run after the build has its packages
 # (scripts/test.sh installs them).
 set -euo pipefail
@@ -138,6 +139,12 @@ check "the README's by-hand build with SDL2 alone" 1 "Error in CSDL::Init : " \
     env CMAKE_TOOLCHAIN_FILE="$work/sdl2-only.cmake" bash -c \
     "cd '$tree' && cmake -S . -B build >/dev/null && cmake --build build --parallel $BUILD_JOBS >/dev/null &&
      [ ! -e build/tests ] && SDL_VIDEODRIVER=kelvarine-no-such-driver build/kelvarine"
+
+tree=$(fresh_tree by-hand-all)
+check "the README's by-hand build with every package there builds the program alone" 0 "" \
+    bash -c "cd '$tree' && cmake -S . -B build >/dev/null && cmake --build build --parallel $BUILD_JOBS >/dev/null &&
+     [ -x build/kelvarine ] && [ ! -e build/tools ] && [ ! -e build/kelvarine-xwin ] &&
+     [ ! -e build/bench/kelvarine_bench ] && [ ! -e build/tests ]"
 
 for preset in release asan; do
     tree=$(fresh_tree "preset-$preset")
