@@ -397,10 +397,9 @@ int main(int argc, char** argv) {
     // What each ratio compares. None is a pass mark: they are there to be compared from
     // one change, compiler or machine to the next.
     //   - SDL_FillRect: SDL's own fill of the same 900 rectangles on an ARGB8888 surface.
-    //   - The contiguous fill writes as many pixels in one run, the floor for the memory
-    //     traffic. With the buffer 64-byte aligned the board's 14-pixel rows touch 12,600
-    //     cache lines where it touches 11,025, each only in part, so the board stays
-    //     somewhat above 1.
+    //   - The contiguous fill writes as many pixels in one run: what the memory traffic
+    //     costs. With the buffer 64-byte aligned the board's 14-pixel rows touch 12,600
+    //     cache lines where it touches 11,025, each only in part.
     //   - Row by row: the same pixels with std::fill_n in address order, row after row
     //     across the whole buffer, where the board fills one cell's 14 rows after another.
     //   - The plainest FillRect, Clear, DrawRect and DrawLine (namespace plainest): the
