@@ -64,7 +64,7 @@ class CScreen {
 extern CScreen screen;
 
 inline void CScreen::FillSpan(CColor* dst, std::ptrdiff_t count, CColor color) {
-    // Each pixel is stored as the colour's one word: GCC vectorises that loop, where it
+    // Each pixel is stored as the colour's one word: GCC 12 vectorises that loop, but
     // stores a loop of CColor copies (std::fill_n's) one pixel at a time.
     std::uint32_t word;
     std::memcpy(&word, &color, sizeof word);
