@@ -32,6 +32,7 @@ void DrawBoard(const CPalette& palette) {
 CPalette StartUp() {
     OpenClosedStandardStreams();
     screen.Init(kWindowTitle, kWindowWidth, kWindowHeight);
+    input.StartWatching();
     screen.CreateBuffer();
     screen.Clear(CColor(kBackgroundColour));
     const CPalette palette = MakePalette();

@@ -46,8 +46,8 @@ void ResetBoard();
 void DrawBoard(const CPalette& palette);
 // The program's start-up, before the first frame: opens /dev/null on any closed standard
 // stream, opens the window on `screen` with its buffer cleared to the background colour,
-// builds the palette and sets every cell to state 0. Returns the palette the frames are
-// drawn in.
+// has `input` watch SDL's events, builds the palette and sets every cell to state 0.
+// Returns the palette the frames are drawn in.
 CPalette StartUp();
 // One pass of the frame loop: draws the board into `screen`, presents it, waits 1 ms
 // and takes at most one event into `input`.

@@ -1,50 +1,25 @@
 #include "CInput.h"
 
-#include <cstdio>
-
 #include "CSDL.h"
 
 CInput input;
 
-namespace {
-
-// SDL forgets its event watchers when it shuts down, and its hints with them. A hint of
-// our own, which no SDL reads, numbers each life of SDL from its start to its shut-down:
-// where it is unset, SDL has started afresh since it was last set. Its value is this
-// process's counter's address and the number, so that an environment variable of the
-// same name, which SDL_GetHint returns where no hint is set, never passes for it.
-constexpr const char* kLifeHint = "KELVARINE_SDL_LIFE";
-unsigned lives = 0;  // how many lives of SDL this process has numbered
-
-// The number of SDL's present life, given now where it has none yet.
-unsigned SdlLife() {
-    if (const char* mark = sdl.GetHint(kLifeHint); mark != nullptr) {
-        void* counter = nullptr;
-        unsigned life = 0;
-        if (std::sscanf(mark, "%p:%u", &counter, &life) == 2 && counter == &lives) return life;
-    }
-    char mark[48];
-    std::snprintf(mark, sizeof mark, "%p:%u", static_cast<void*>(&lives), ++lives);
-    // Overriding, so that it wins over an environment variable of the same name.
-    sdl.SetHintWithPriority(kLifeHint, mark, SDL_HINT_OVERRIDE);
-    return lives;
-}
-
-}  // namespace
-
 CInput::~CInput() {
-    // A watcher of an SDL that has shut down since is forgotten already; removing it is
-    // then a no-op.
-    if (watchedLife != 0) sdl.DelEventWatch(Watch, this);
+    StopWatching();
 }
 
-void CInput::KeepWatching() {
-    const unsigned life = SdlLife();
-    if (life == watchedLife) return;
-    // Removed first, so that an SDL that kept it after all never calls it twice.
+void CInput::StartWatching() {
+    // Removed first, so that an SDL that still has it never calls it twice.
     sdl.DelEventWatch(Watch, this);
     sdl.AddEventWatch(Watch, this);
-    watchedLife = life;
+    watching = true;
+}
+
+void CInput::StopWatching() {
+    // Where SDL's events have stopped since, SDL has forgotten the watcher already and
+    // removing it does nothing.
+    if (watching) sdl.DelEventWatch(Watch, this);
+    watching = false;
 }
 
 int CInput::Watch(void* self, SDL_Event* event) {
@@ -53,7 +28,6 @@ int CInput::Watch(void* self, SDL_Event* event) {
 }
 
 void CInput::Poll() {
-    KeepWatching();
     // SDL_PollEvent reads the display again only once the program has taken every event
     // of its last read, which one event a frame may not do for minutes. Meanwhile the
     // display connection's own queue, outside SDL's cap, takes everything that arrives,

@@ -14,19 +14,22 @@ class CInput {
     CInput() = default;
     CInput(const CInput&) = delete;
     CInput& operator=(const CInput&) = delete;
-    // Stops watching SDL's events, if Poll() started to, so that nothing SDL is pushed
-    // later reaches this object.
+    // Stops watching, as StopWatching() does.
     ~CInput();
 
-    // Has SDL read what the display sent since the last frame into its queue, behind the
-    // events already waiting (what the full queue refuses is lost), then takes at most one
-    // pending event: SDL_QUIT sets `quit`, SDL_MOUSEMOTION records the pointer position,
-    // anything else is dropped, and what a dropped event owns (a dropped file's name or
-    // text, extended editing text) is given back to SDL. An empty queue changes nothing. A
-    // quit request that SDL's full queue refused since the last Poll() sets `quit` as well.
-    // The first call starts watching SDL's events for that, and the first after SDL was
-    // shut down and started again watches anew (SDL forgets its watchers when it shuts
-    // down); SDL must be running by then.
+    // Watches every event pushed from now on for a quit request that SDL's full queue
+    // refuses (see Poll). SDL's events must be running, and SDL forgets what it watched
+    // for whenever they stop, so call it again after every start. Calling it again while
+    // watching changes nothing.
+    void StartWatching();
+    // Stops watching: nothing SDL pushes from now on reaches this object.
+    void StopWatching();
+
+    // Takes at most one pending event, queued behind everything the display sent since
+    // the last call: SDL_QUIT sets `quit`, SDL_MOUSEMOTION sets the pointer position, any
+    // other is dropped and what it owns (a dropped file's name or text, extended editing
+    // text) given back to SDL. An empty queue changes nothing. While watching, a quit
+    // request that SDL's full queue refused since the last call sets `quit` as well.
     void Poll();
     bool QuitRequested() const { return quit; }
     // Sleeps `ms` milliseconds.
@@ -36,10 +39,7 @@ class CInput {
     // SDL's event watcher: notes every quit request pushed, queued or not.
     static int SDLCALL Watch(void* self, SDL_Event* event);
 
-    // Watches the SDL that runs now, unless this object does already.
-    void KeepWatching();
-
-    unsigned watchedLife = 0;  // the life of SDL (see CInput.cpp) watched in; 0: none yet
+    bool watching = false;                // between StartWatching() and StopWatching()
     std::atomic<bool> quitPushed{false};  // written on whichever thread pushed
 };
 

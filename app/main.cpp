@@ -9,6 +9,7 @@ int main(int /*argc*/, char* /*argv*/[]) {
 
     while (!input.QuitRequested()) RunFrame(palette);
 
+    input.StopWatching();
     screen.Close();
     return 0;
 }

@@ -1,7 +1,9 @@
 // What one board frame costs, measured side by side in one run:
 //   - the 900 cell fills, against SDL_FillRect on an ARGB8888 surface with the same
-//     rectangles and against one contiguous fill of as many pixels (the memory floor);
-//   - DrawLine and DrawRect on a fixed mix, in pixels per second;
+//     rectangles, against one contiguous fill of as many pixels (the memory floor) and
+//     against the same cells filled by the plainest FillRect, row by row with std::fill_n;
+//   - Clear, DrawRect and DrawLine, in pixels per second, each against the plainest code
+//     for it, std::fill_n for its rows;
 //   - the whole frame (draw and Present), against the same frame written directly on SDL
 //     and against a loop that only uploads, copies and presents the buffer.
 // Each benchmark runs in repetitions, and the repetitions of all of them are interleaved
@@ -32,6 +34,60 @@ constexpr int kCells = kBoardCells * kBoardCells;
 constexpr long kCellPixels = kCellSize * kCellSize;
 
 CPalette palette;
+
+// --- The plainest code for the same drawing -------------------------------------------
+
+// CScreen's drawing methods written the plainest way, their rows with std::fill_n, and
+// built as the program builds them (FillRect inline into the board's loop, the others
+// out of line, the colour unknown to the compiler), for the ratios below: the program's
+// drawing is to be at least as fast as this.
+namespace plainest {
+
+inline void FillRect(CScreen& s, int x0, int y0, int x1, int y1, CColor color) {
+    CColor* const pixels = s.pixels;
+    const std::ptrdiff_t width = s.width;
+    for (int y = y0; y < y1; ++y) std::fill_n(pixels + x0 + y * width, x1 - x0, color);
+}
+
+[[gnu::noinline]] void DrawBoard(const CPalette& palette) {
+    for (int y = 0; y < kBoardCells; ++y) {
+        for (int x = 0; x < kBoardCells; ++x) {
+            const int left = x * kCellPitch;
+            const int top = y * kCellPitch;
+            FillRect(screen, left, top, left + kCellSize, top + kCellSize,
+                     palette[static_cast<std::size_t>(board[x][y])]);
+        }
+    }
+}
+
+[[gnu::noinline]] void Clear(CScreen& s, CColor color) {
+    std::fill_n(s.pixels, static_cast<std::ptrdiff_t>(s.width) * s.height, color);
+}
+
+[[gnu::noinline]] void DrawRect(CScreen& s, int x0, int y0, int x1, int y1, CColor color) {
+    CColor* const pixels = s.pixels;
+    const std::ptrdiff_t width = s.width;
+    if (x0 <= x1) {
+        std::fill_n(pixels + x0 + y0 * width, x1 - x0 + 1, color);
+        std::fill_n(pixels + x0 + y1 * width, x1 - x0 + 1, color);
+    }
+    for (int y = y0 + 1; y < y1; ++y) {
+        pixels[x0 + y * width] = color;
+        pixels[x1 + y * width] = color;
+    }
+}
+
+// DrawLine's rows are its horizontal lines; every other line is DrawLine's own.
+[[gnu::noinline]] void DrawLine(CScreen& s, int x0, int y0, int x1, int y1, CColor color) {
+    if (y0 != y1) {
+        s.DrawLine(x0, y0, x1, y1, color);
+        return;
+    }
+    if (x0 != x1)
+        std::fill_n(s.pixels + std::min(x0, x1) + y0 * s.width, std::abs(x1 - x0) + 1, color);
+}
+
+}  // namespace plainest
 
 // --- The board's fills ---------------------------------------------------------------
 
@@ -88,6 +144,13 @@ struct Fills {
         benchmark::ClobberMemory();
     }
 
+    // The same cells in the same order, each filled by the plainest FillRect.
+    void Plainest() {
+        plainest::DrawBoard(palette);
+        benchmark::DoNotOptimize(screen.pixels);
+        benchmark::ClobberMemory();
+    }
+
     struct AlignedDelete {
         void operator()(std::uint32_t* p) const { ::operator delete[](p, std::align_val_t{64}); }
     };
@@ -113,6 +176,31 @@ void BM_ContiguousFill(benchmark::State& state) {
 }
 void BM_SameSpansRowByRow(benchmark::State& state) {
     BM_Fill<&Fills::PartialLines>(state);
+}
+void BM_PlainestBoardFills(benchmark::State& state) {
+    BM_Fill<&Fills::Plainest>(state);
+}
+
+// --- Clear -----------------------------------------------------------------------------
+
+constexpr long kScreenPixels = long{kWindowWidth} * kWindowHeight;
+
+template <class Clear>
+void Clears(benchmark::State& state, Clear&& clear) {
+    CColor colour(1, 2, 3, 255);
+    benchmark::DoNotOptimize(colour);
+    for (auto _ : state) {
+        clear(colour);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kScreenPixels);
+}
+
+void BM_Clear(benchmark::State& state) {
+    Clears(state, [](CColor colour) { screen.Clear(colour); });
+}
+void BM_PlainestClear(benchmark::State& state) {
+    Clears(state, [](CColor colour) { plainest::Clear(screen, colour); });
 }
 
 // --- Lines and outlines --------------------------------------------------------------
@@ -144,17 +232,31 @@ long LinePixels(const std::vector<Segment>& mix) {
     return pixels;
 }
 
-void BM_DrawLine(benchmark::State& state) {
+template <class Draw>
+void DrawLines(benchmark::State& state, Draw&& draw) {
     const std::vector<Segment> mix = Mix();
-    const CColor ink(220, 0, 0, 255);
+    CColor ink(220, 0, 0, 255);
+    benchmark::DoNotOptimize(ink);
     for (auto _ : state) {
-        for (const Segment& s : mix) screen.DrawLine(s.x0, s.y0, s.x1, s.y1, ink);
+        for (const Segment& s : mix) draw(s.x0, s.y0, s.x1, s.y1, ink);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * LinePixels(mix));
 }
 
-void BM_DrawRect(benchmark::State& state) {
+void BM_DrawLine(benchmark::State& state) {
+    DrawLines(state, [](int x0, int y0, int x1, int y1, CColor ink) {
+        screen.DrawLine(x0, y0, x1, y1, ink);
+    });
+}
+void BM_PlainestDrawLine(benchmark::State& state) {
+    DrawLines(state, [](int x0, int y0, int x1, int y1, CColor ink) {
+        plainest::DrawLine(screen, x0, y0, x1, y1, ink);
+    });
+}
+
+template <class Draw>
+void DrawOutlines(benchmark::State& state, Draw&& draw) {
     std::vector<Segment> boxes;
     for (const int size : {2, 14, 60, 200, 479})
         for (const int offset : {0, 1, 7})
@@ -163,12 +265,24 @@ void BM_DrawRect(benchmark::State& state) {
     long perPass = 0;
     for (const Segment& b : boxes)
         perPass += 2L * (b.x1 - b.x0 + 1) + 2L * std::max(0, b.y1 - b.y0 - 1);
-    const CColor ink(0, 150, 0, 255);
+    CColor ink(0, 150, 0, 255);
+    benchmark::DoNotOptimize(ink);
     for (auto _ : state) {
-        for (const Segment& b : boxes) screen.DrawRect(b.x0, b.y0, b.x1, b.y1, ink);
+        for (const Segment& b : boxes) draw(b.x0, b.y0, b.x1, b.y1, ink);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * perPass);
+}
+
+void BM_DrawRect(benchmark::State& state) {
+    DrawOutlines(state, [](int x0, int y0, int x1, int y1, CColor ink) {
+        screen.DrawRect(x0, y0, x1, y1, ink);
+    });
+}
+void BM_PlainestDrawRect(benchmark::State& state) {
+    DrawOutlines(state, [](int x0, int y0, int x1, int y1, CColor ink) {
+        plainest::DrawRect(screen, x0, y0, x1, y1, ink);
+    });
 }
 
 // --- Whole frames on the virtual display ----------------------------------------------
@@ -262,8 +376,13 @@ BENCHMARK(BM_BoardFills);
 BENCHMARK(BM_SdlFillRect);
 BENCHMARK(BM_ContiguousFill);
 BENCHMARK(BM_SameSpansRowByRow);
+BENCHMARK(BM_PlainestBoardFills);
+BENCHMARK(BM_Clear);
+BENCHMARK(BM_PlainestClear);
 BENCHMARK(BM_DrawLine);
+BENCHMARK(BM_PlainestDrawLine);
 BENCHMARK(BM_DrawRect);
+BENCHMARK(BM_PlainestDrawRect);
 BENCHMARK(BM_Frame);
 BENCHMARK(BM_PlainSdlFrame);
 BENCHMARK(BM_UploadOnly);
@@ -284,11 +403,15 @@ int main(int argc, char** argv) {
     // What each ratio compares. None is a pass mark: they are there to be compared from
     // one change, compiler or machine to the next.
     //   - SDL_FillRect: SDL's own fill of the same 900 rectangles on an ARGB8888 surface.
-    //   - The contiguous fill writes as many pixels in one run, the floor for the memory
-    //     traffic. With the buffer 64-byte aligned the board's 14-pixel rows touch 12,600
-    //     cache lines where it touches 11,025, each only in part, so the board stays
-    //     somewhat above 1.
-    //   - Row by row: the same pixels with std::fill_n, the plainest code for them.
+    //   - The contiguous fill writes as many pixels in one run: what the memory traffic
+    //     costs. With the buffer 64-byte aligned the board's 14-pixel rows touch 12,600
+    //     cache lines where it touches 11,025, each only in part.
+    //   - Row by row: the same pixels with std::fill_n in address order, row after row
+    //     across the whole buffer, where the board fills one cell's 14 rows after another.
+    //   - The plainest FillRect, Clear, DrawRect and DrawLine (namespace plainest): the
+    //     same drawing with std::fill_n for every row, built as the program's is. The
+    //     program's drawing is to be at least as fast as that, so these four stay at or
+    //     under about 1.
     //   - The plain SDL frame: what the call layer and its checks cost (about 1).
     //   - Upload, copy and present alone: how much of a frame the drawing adds.
     std::printf(
@@ -300,6 +423,11 @@ int main(int argc, char** argv) {
           "BM_ContiguousFill");
     Ratio(reporter, "board fills / the same spans row by row (std::fill_n)", "BM_BoardFills",
           "BM_SameSpansRowByRow");
+    Ratio(reporter, "board fills / the same with the plainest FillRect", "BM_BoardFills",
+          "BM_PlainestBoardFills");
+    Ratio(reporter, "Clear / the plainest Clear (std::fill_n)", "BM_Clear", "BM_PlainestClear");
+    Ratio(reporter, "DrawRect / the plainest DrawRect", "BM_DrawRect", "BM_PlainestDrawRect");
+    Ratio(reporter, "DrawLine / the plainest DrawLine", "BM_DrawLine", "BM_PlainestDrawLine");
     Ratio(reporter, "whole frame / the same frame in plain SDL code", "BM_Frame",
           "BM_PlainSdlFrame");
     Ratio(reporter, "whole frame / upload, copy and present alone", "BM_Frame", "BM_UploadOnly");

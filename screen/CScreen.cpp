@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "CSDL.h"
-#include "Span.h"
 
 CScreen screen;
 
@@ -96,8 +95,7 @@ void CScreen::Clear(CColor color) {
         sdl.RenderClear(renderer);
         return;
     }
-    const long long count = static_cast<long long>(width) * height;
-    if (count > 0) span::Fill(pixels, static_cast<std::ptrdiff_t>(count), color);
+    FillSpan(pixels, static_cast<std::ptrdiff_t>(width) * height, color);
 }
 
 void CScreen::Present() {
@@ -126,9 +124,8 @@ void CScreen::DrawRect(int x0, int y0, int x1, int y1, CColor color) {
     CColor* const buffer = pixels;
     const std::ptrdiff_t stride = width;
     if (x0 <= x1) {
-        const std::ptrdiff_t count = x1 - x0 + 1;
-        span::Fill(buffer + Index(x0, y0), count, color);
-        span::Fill(buffer + Index(x0, y1), count, color);
+        FillSpan(buffer + Index(x0, y0), x1 - x0 + 1, color);
+        FillSpan(buffer + Index(x0, y1), x1 - x0 + 1, color);
     }
     // The side columns, x0 and x1, between the two rows.
     const std::ptrdiff_t across = x1 - x0;
@@ -149,7 +146,7 @@ void CScreen::DrawLine(int x0, int y0, int x1, int y1, CColor color) {
     const int ady = dy < 0 ? -dy : dy;
 
     if (ady == 0) {  // horizontal, or the two ends coincide (adx == 0: nothing)
-        if (adx != 0) span::Fill(buffer + Index(sx > 0 ? x0 : x1, y0), adx + 1, color);
+        if (adx != 0) FillSpan(buffer + Index(sx > 0 ? x0 : x1, y0), adx + 1, color);
         return;
     }
     // Walk the driving axis one pixel at a time; `majorStep` and `minorStep` are the

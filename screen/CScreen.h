@@ -3,9 +3,10 @@
 #include <SDL.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #include "CColor.h"
-#include "Span.h"
 
 // The window, its renderer, a static texture the size of the window and the CPU pixel buffer that
 // the drawing methods write into. Present() uploads the buffer and shows it.
@@ -54,22 +55,28 @@ class CScreen {
     // draws nothing when the ends coincide. Halves round away from the start, so a line
     // and its reverse may light different pixels.
     void DrawLine(int x0, int y0, int x1, int y1, CColor color);
+
+  private:
+    // Writes `count` copies of `color` from `dst` upward (none when count <= 0).
+    static void FillSpan(CColor* dst, std::ptrdiff_t count, CColor color);
 };
 
 extern CScreen screen;
 
-// Inline: the board calls it 900 times a frame for 14 x 14 squares.
+inline void CScreen::FillSpan(CColor* dst, std::ptrdiff_t count, CColor color) {
+    // Each pixel is stored as the colour's one word: GCC 12 vectorises that loop, but
+    // stores a loop of CColor copies (std::fill_n's) one pixel at a time.
+    std::uint32_t word;
+    std::memcpy(&word, &color, sizeof word);
+    for (std::ptrdiff_t i = 0; i < count; ++i)
+        std::memcpy(static_cast<void*>(dst + i), &word, sizeof word);
+}
+
+// Inline, so that the board's loop over its 900 cells a frame sees each row's width.
 inline void CScreen::FillRect(int x0, int y0, int x1, int y1, CColor color) {
     if (x0 >= x1 || y0 >= y1) return;
-    const std::ptrdiff_t count = x1 - x0;
+    // Locals: a pixel store may alias any member, as far as the compiler knows.
+    CColor* const buffer = pixels;
     const std::ptrdiff_t stride = width;
-    const int rows = y1 - y0;
-    CColor* const first = pixels + Index(x0, y0);
-    // Rows of 8 to 16 pixels (a board cell's 14) take four overlapping stores each, here,
-    // so that a caller's loop over cells inlines them; other widths go out of line.
-    if (count < 8 || count > 16) {
-        span::FillRows(first, stride, count, rows, color);
-        return;
-    }
-    for (int i = 0; i < rows; ++i) span::Fill8To16(first + i * stride, count, color);
+    for (int y = y0; y < y1; ++y) FillSpan(buffer + x0 + y * stride, x1 - x0, color);
 }

@@ -6,7 +6,7 @@
 #
 #   scripts/bench-compilers.sh [ROUNDS] [Google Benchmark flags...]
 #
-# ROUNDS defaults to 3; e.g. --benchmark_filter='Fill|Draw|Spans' leaves out the frames,
+# ROUNDS defaults to 3; e.g. --benchmark_filter='Fill|Draw|Clear|Spans' leaves out the frames,
 # whose time is SDL's and the GL driver's, the same code under both compilers.
 # Environment: KELVARINE_NO_INSTALL=1 skips installing packages (see scripts/internal/lib.sh).
 set -euo pipefail

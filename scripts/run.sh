@@ -24,7 +24,10 @@ fi
 need_cmake
 testing=OFF
 grep -qx 'BUILD_TESTING:BOOL=ON' build/CMakeCache.txt 2>/dev/null && testing=ON
-preset_configure release -DBUILD_TESTING="$testing" >/dev/null
+# The X tools, kelvarine-xwin among them, only for the virtual display.
+xtools=OFF
+$headless && xtools=ON
+preset_configure release -DBUILD_TESTING="$testing" -DKELVARINE_XTOOLS="$xtools" >/dev/null
 preset_build release --parallel "$BUILD_JOBS" --target kelvarine \
     $($headless && echo kelvarine-xwin)
 

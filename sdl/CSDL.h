@@ -83,7 +83,8 @@ class CSDL {
     bool HasEvent(Uint32 type);
     // SDL_AddEventWatch: SDL calls `filter(userdata, event)` for every event pushed, on the
     // pushing thread, before the event is queued, whether or not the queue has room for it.
-    // SDL forgets its watchers when it shuts down.
+    // SDL forgets its watchers when its events stop (SDL_Quit, or the events subsystem
+    // shut down, as shutting video down does when video started it).
     void AddEventWatch(SDL_EventFilter filter, void* userdata);
     // SDL_DelEventWatch: removes a watcher added with the same filter and userdata.
     void DelEventWatch(SDL_EventFilter filter, void* userdata);

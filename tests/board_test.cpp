@@ -22,17 +22,15 @@ constexpr int kLast = kBoardCells - 1;
 
 using Colours = std::map<std::pair<int, int>, std::uint32_t>;
 
-// The board as this process found it before main, before any test or fixture ran.
-bool AllZero() {
+TEST(BoardStart, StartUpDrawsGreyCellsOverABoardDirtiedBeforeIt) {
     for (int x = 0; x < kBoardCells; ++x)
-        for (int y = 0; y < kBoardCells; ++y)
-            if (board[x][y] != 0) return false;
-    return true;
-}
-const bool kBoardZeroBeforeMain = AllZero();
-
-TEST(BoardStart, EveryCellIsZeroBeforeMain) {
-    EXPECT_TRUE(kBoardZeroBeforeMain);
+        for (int y = 0; y < kBoardCells; ++y) board[x][y] = 1 + (x + y) % 2;
+    const CPalette palette = StartUp();
+    DrawBoard(palette);
+    EXPECT_TRUE(EveryPixel(
+        kWindowWidth, kWindowHeight, [](int x, int y) { return screen.GetPixel(x, y).Word(); },
+        [](int x, int y) { return BoardPixel(x, y, [](int, int) { return kGrey; }); }));
+    screen.Close();
 }
 
 TEST(BoardStart, ResetSetsEveryCellToZero) {

@@ -123,8 +123,8 @@ TEST_F(CanvasTest, FillRectCoversTheHalfOpenRectangleOnly) {
 }
 
 TEST_F(CanvasTest, FillRectEveryWidthAndOffset) {
-    // Spans are written several pixels at a time: every width and start must still end
-    // exactly at x1 - 1.
+    // The compiler writes rows several pixels at a time: every width and start must still
+    // end exactly at x1 - 1.
     for (int x0 = 0; x0 < 5; ++x0) {
         for (int w = 0; x0 + w <= kWidth; ++w) {
             SCOPED_TRACE("x0 " + std::to_string(x0) + ", width " + std::to_string(w));

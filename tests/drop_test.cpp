@@ -54,7 +54,7 @@ bool Running(ChildProcess& process) {
 // Xlib's BadWindow). SDL keeps no memory for any drop, also not for a source that sends its
 // drop regardless (SDL 2 still answers that one and reads its data, but queues nothing),
 // and the program runs on unharmed.
-TEST(DropOnTheWindow, NotAcceptedAndNothingKept) {
+TEST(Drop, NotAcceptedAndNothingKept) {
     const struct {
         const char* name;
         DragSource::Play play;

@@ -1,12 +1,11 @@
 // CInput against SDL's real event queue, in this process and without a display: each kind
 // of event, the events that own memory, a queue too full to take the close request, and
-// the event watcher's life.
+// the life of its watching.
 #include <SDL.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <new>
 #include <string>
@@ -148,28 +147,22 @@ TEST_F(InputTest, QuitStaysSet) {
     EXPECT_EQ(in.mouseX, 5);
 }
 
-TEST_F(InputTest, DelaySleepsAtLeastTheTimeAsked) {
-    CInput in;
-    const auto before = std::chrono::steady_clock::now();
-    in.Delay(30);
-    EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(30));
-}
-
 // The events that carry memory of SDL's: CInput gives every such block back when it takes
 // the event.
-class OwnedPayloadTest : public SdlEventsTest {};
+class InputOwnedPayloadTest : public SdlEventsTest {};
 
 // Whether this SDL takes the events that carry memory when a program pushes them.
-// sdl2-compat (SDL 2 on SDL 3, which numbers its releases from 2.x.50 on) does not: a
+// sdl2-compat (SDL 2's interface on SDL 3, which it loads into the process) does not: a
 // pushed drop ends inside SDL, and a pushed extended editing event comes back garbled.
 // There drop_test's real drop covers the program's side of drops.
 bool TakesPushedDrops() {
-    SDL_version linked;
-    SDL_GetVersion(&linked);
-    return linked.patch < 50;
+    void* sdl3 = dlopen("libSDL3.so.0", RTLD_LAZY | RTLD_NOLOAD);
+    if (sdl3 == nullptr) return true;
+    dlclose(sdl3);
+    return false;
 }
 
-TEST_F(OwnedPayloadTest, EveryEventThatOwnsMemoryGivesItBack) {
+TEST_F(InputOwnedPayloadTest, EveryEventThatOwnsMemoryGivesItBack) {
     if (!TakesPushedDrops())
         GTEST_SKIP() << "this SDL (sdl2-compat) does not take pushed events that carry memory";
     const struct {
@@ -210,11 +203,11 @@ TEST_F(OwnedPayloadTest, EveryEventThatOwnsMemoryGivesItBack) {
 }
 
 // CInput against SDL's real queue filled to the brim by the test itself.
-class FullQueueTest : public InputTest {};
+class InputFullQueueTest : public InputTest {};
 
-TEST_F(FullQueueTest, AQuitTheFullQueueRefusesEndsAtTheNextPoll) {
+TEST_F(InputFullQueueTest, AQuitTheFullQueueRefusesEndsAtTheNextPoll) {
     CInput in;
-    in.Poll();  // from here on it watches
+    in.StartWatching();
     EXPECT_GT(Fill(), 60000);
     ASSERT_LT(Offer(SDL_QUIT), 1) << "the full queue took the quit request";
     EXPECT_FALSE(in.QuitRequested());
@@ -222,9 +215,9 @@ TEST_F(FullQueueTest, AQuitTheFullQueueRefusesEndsAtTheNextPoll) {
     EXPECT_TRUE(in.QuitRequested());
 }
 
-TEST_F(FullQueueTest, AQueuedQuitKeepsItsPlace) {
+TEST_F(InputFullQueueTest, AQueuedQuitKeepsItsPlace) {
     CInput in;
-    in.Poll();
+    in.StartWatching();
     for (int i = 0; i < 500; ++i) ASSERT_EQ(Offer(SDL_MOUSEMOTION), 1);
     ASSERT_EQ(Offer(SDL_QUIT), 1);
     // The queue fills up behind the quit; a second quit is refused but one is waiting.
@@ -238,9 +231,9 @@ TEST_F(FullQueueTest, AQueuedQuitKeepsItsPlace) {
     EXPECT_TRUE(in.QuitRequested());
 }
 
-TEST_F(FullQueueTest, OtherEventsTheFullQueueRefusesChangeNothing) {
+TEST_F(InputFullQueueTest, OtherEventsTheFullQueueRefusesChangeNothing) {
     CInput in;
-    in.Poll();
+    in.StartWatching();
     Fill();
     ASSERT_LT(Offer(SDL_KEYDOWN), 1);
     ASSERT_LT(Offer(SDL_WINDOWEVENT), 1);
@@ -248,24 +241,41 @@ TEST_F(FullQueueTest, OtherEventsTheFullQueueRefusesChangeNothing) {
     EXPECT_FALSE(in.QuitRequested());
 }
 
-// The event watcher's life: it lives as long as the CInput and the SDL it was added to.
-class WatcherTest : public InputTest {};
+// The watching's life: from StartWatching to StopWatching or the CInput's end, within the
+// life of SDL's events it was started in.
+class InputWatcherTest : public InputTest {};
 
-TEST_F(WatcherTest, SeesAQuitThatNoPollCouldTake) {
+TEST_F(InputWatcherTest, SeesAQuitThatNoPollCouldTake) {
     CInput in;
-    in.Poll();
+    in.StartWatching();
     PushUnseenQuit();
     in.Poll();
     EXPECT_TRUE(in.QuitRequested());
 }
 
-TEST_F(WatcherTest, NothingReachesACInputOnceDestroyed) {
+TEST_F(InputWatcherTest, StoppedOnceHoweverOftenStarted) {
+    // Started twice, stopped once: nothing is left watching, and polling does not start
+    // it again.
+    CInput in;
+    in.StartWatching();
+    in.StartWatching();
+    in.StopWatching();
+    PushUnseenQuit();
+    for (int i = 0; i < 3; ++i) in.Poll();
+    EXPECT_FALSE(in.QuitRequested()) << "still watching after StopWatching";
+    in.StartWatching();
+    PushUnseenQuit();
+    in.Poll();
+    EXPECT_TRUE(in.QuitRequested()) << "not watching again after a second StartWatching";
+}
+
+TEST_F(InputWatcherTest, NothingReachesACInputOnceDestroyed) {
     // The CInput's own bytes, kept after its end and filled with a pattern, so that a
     // watcher left registered shows as a write into them (and under ASan as one into
     // memory whose object has ended).
     alignas(CInput) unsigned char storage[sizeof(CInput)];
     CInput* in = new (storage) CInput;
-    in->Poll();
+    in->StartWatching();
     in->~CInput();
     std::memset(storage, 0xA5, sizeof storage);
     PushUnseenQuit();
@@ -275,39 +285,42 @@ TEST_F(WatcherTest, NothingReachesACInputOnceDestroyed) {
     })) << "an event pushed after its end was written into the destroyed CInput";
 }
 
-TEST_F(WatcherTest, WatchesAgainOnceSdlIsShutDownAndStartedAgain) {
-    // Also with an environment variable of the name of CInput's own hint, which SDL
-    // reports as the hint's value where none is set.
-    for (const char* variable : {static_cast<const char*>(nullptr), "1", "0x1:1"}) {
-        SCOPED_TRACE(variable ? std::string("KELVARINE_SDL_LIFE=") + variable : "no variable");
-        if (variable)
-            setenv("KELVARINE_SDL_LIFE", variable, 1);
-        else
-            unsetenv("KELVARINE_SDL_LIFE");
+TEST_F(InputWatcherTest, WatchesAgainWhenStartedAgainAfterSdlsEventsStopped) {
+    // SDL forgets its watchers whenever its events stop: when SDL shuts down, and when
+    // only the events subsystem does.
+    const struct {
+        const char* name;
+        void (*stop)();
+    } stops[] = {
+        {"SDL shut down", [] { SDL_Quit(); }},
+        {"the events subsystem alone shut down", [] { SDL_QuitSubSystem(SDL_INIT_EVENTS); }},
+    };
+    for (const auto& stop : stops) {
+        SCOPED_TRACE(stop.name);
         CInput in;
-        in.Poll();
+        in.StartWatching();
         for (int restart = 1; restart <= 2; ++restart) {
             SCOPED_TRACE("restart " + std::to_string(restart));
-            SDL_Quit();  // SDL forgets its watchers
+            stop.stop();
+            ASSERT_EQ(SDL_WasInit(SDL_INIT_EVENTS), 0u) << "SDL's events still run";
             ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError();
-            in.Poll();
+            in.StartWatching();
             PushUnseenQuit();
             in.Poll();
             EXPECT_TRUE(in.QuitRequested()) << "the quit request passed unseen";
             in.quit = false;
         }
     }
-    unsetenv("KELVARINE_SDL_LIFE");
 }
 
-TEST_F(WatcherTest, TwoInputsBothWatch) {
+TEST_F(InputWatcherTest, TwoInputsBothWatch) {
     // One watcher of each, and each goes on watching across the polls of the other.
     CInput first;
     CInput second;
+    first.StartWatching();
+    second.StartWatching();
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        first.Poll();
-        second.Poll();
         PushUnseenQuit();
         first.Poll();
         second.Poll();

@@ -38,7 +38,7 @@ void LikeAFreshProgram(const std::vector<int>& closed = {}) {
 }
 
 // Starts a private server in such a child and connects to it.
-TEST(Xvfb, StartsWithStandardDescriptorsClosed) {
+TEST(ToolsXvfb, StartsWithStandardDescriptorsClosed) {
     const struct {
         const char* name;
         std::vector<int> closed;
@@ -69,7 +69,7 @@ TEST(Xvfb, StartsWithStandardDescriptorsClosed) {
 }
 
 // A display test program as a launcher that closes standard input starts it.
-TEST(Xvfb, DisplayTestRunsWithStandardInputClosed) {
+TEST(ToolsXvfb, DisplayTestRunsWithStandardInputClosed) {
     const ChildResult run = RunInChild([] {
         LikeAFreshProgram({0});
         // The environment CTest gives display tests (empty, or a sanitizer option).
@@ -84,7 +84,7 @@ TEST(Xvfb, DisplayTestRunsWithStandardInputClosed) {
     EXPECT_NE(run.out.find("[  PASSED  ] 1 test"), std::string::npos) << run.Describe();
 }
 
-TEST(Xvfb, ReportsAMissingServerAsSuch) {
+TEST(ToolsXvfb, ReportsAMissingServerAsSuch) {
     const ChildResult run = RunInChild([] {
         setenv("PATH", "/nonexistent", 1);
         XvfbServer server;
@@ -94,7 +94,7 @@ TEST(Xvfb, ReportsAMissingServerAsSuch) {
     EXPECT_EQ(run.out, "cannot run Xvfb (is the xvfb package installed?)");
 }
 
-TEST(XConnectionTest, WithoutDisplayIsFalseInsteadOfThrowing) {
+TEST(ToolsXConnection, WithoutDisplayIsFalseInsteadOfThrowing) {
     const ChildResult run = RunInChild([] {
         unsetenv("DISPLAY");
         const XConnection x(std::getenv("DISPLAY"));
@@ -105,7 +105,7 @@ TEST(XConnectionTest, WithoutDisplayIsFalseInsteadOfThrowing) {
 }
 
 // A private server shared by the tests below, which do not make it the process's display.
-class XServerTest : public testing::Test {
+class ToolsXServer : public testing::Test {
   protected:
     static void SetUpTestSuite() {
         server = new XvfbServer;
@@ -124,8 +124,8 @@ class XServerTest : public testing::Test {
     static std::string startError;
 };
 
-XvfbServer* XServerTest::server = nullptr;
-std::string XServerTest::startError;
+XvfbServer* ToolsXServer::server = nullptr;
+std::string ToolsXServer::startError;
 
 // An X error handler that counts what reaches it.
 int errorsSeen = 0;
@@ -141,7 +141,7 @@ void ProvokeError(::Display* display) {
     XSync(display, False);
 }
 
-TEST_F(XServerTest, ErrorHandlerIsOursOnlyForOurConnections) {
+TEST_F(ToolsXServer, ErrorHandlerIsOursOnlyForOurConnections) {
     ::Display* other = XOpenDisplay(Name());
     ASSERT_NE(other, nullptr);
     errorsSeen = 0;
@@ -158,7 +158,7 @@ TEST_F(XServerTest, ErrorHandlerIsOursOnlyForOurConnections) {
     XCloseDisplay(other);
 }
 
-TEST_F(XServerTest, ErrorHandlerIsRestoredAfterNestedConnections) {
+TEST_F(ToolsXServer, ErrorHandlerIsRestoredAfterNestedConnections) {
     errorsSeen = 0;
     const XErrorHandler before = XSetErrorHandler(CountError);
     {
@@ -194,7 +194,7 @@ Window ShowWindow(::Display* display, const char* title, int x, int y, int width
     return window;
 }
 
-TEST_F(XServerTest, ShotSavesTheWindowOrFailsLoudly) {
+TEST_F(ToolsXServer, ShotSavesTheWindowOrFailsLoudly) {
     constexpr int kWidth = 40;
     constexpr int kHeight = 30;
     constexpr std::uint32_t kBackground = 0x123456u;
@@ -257,7 +257,7 @@ TEST_F(XServerTest, ShotSavesTheWindowOrFailsLoudly) {
 
 // A wrong command line is told at once, with the usage and status 2, before any wait for a
 // window: on a display with no such window, and with none at all.
-TEST_F(XServerTest, XwinTellsAWrongCommandLineAtOnce) {
+TEST_F(ToolsXServer, XwinTellsAWrongCommandLineAtOnce) {
     const std::vector<std::vector<std::string>> commandLines = {
         {},
         {"wait"},
@@ -296,7 +296,7 @@ int OpenDescriptors() {
     return count;
 }
 
-TEST(ChildProcessTest, StartingAgainKeepsNoDescriptorsOfTheLastChild) {
+TEST(ToolsChildProcess, StartingAgainKeepsNoDescriptorsOfTheLastChild) {
     ChildProcess child;
     ASSERT_TRUE(child.Start({"/bin/true"}));
     ASSERT_TRUE(child.Wait(10s).has_value());
@@ -308,7 +308,7 @@ TEST(ChildProcessTest, StartingAgainKeepsNoDescriptorsOfTheLastChild) {
     EXPECT_EQ(OpenDescriptors(), afterOne);
 }
 
-TEST(ChildProcessTest, StartingAgainEndsAChildStillRunning) {
+TEST(ToolsChildProcess, StartingAgainEndsAChildStillRunning) {
     ChildProcess child;
     ASSERT_TRUE(child.Start({"/bin/sleep", "60"}));
     const pid_t first = child.Pid();
@@ -322,7 +322,54 @@ TEST(ChildProcessTest, StartingAgainEndsAChildStillRunning) {
     EXPECT_TRUE(run->exited && run->code == 0) << run->Describe();
 }
 
-TEST(ChildProcessTest, TheChildGetsItsOutputFilesOnlyAsOutputAndError) {
+TEST(ToolsChildProcess, TheEnvironmentIsThisProcesssChangedAsAsked) {
+    ASSERT_EQ(setenv("KELVARINE_KEPT", "kept", 1), 0);
+    ASSERT_EQ(setenv("KELVARINE_REMOVED", "there", 1), 0);
+    ASSERT_EQ(setenv("KELVARINE_REPLACED", "old", 1), 0);
+    const struct {
+        const char* name;
+        std::vector<std::string> env;
+        const char* out;
+    } cases[] = {
+        {"no changes", {}, "kept|there|old|unset\n"},
+        {"set, replaced, removed",
+         {"KELVARINE_ADDED=new", "KELVARINE_REPLACED=new", "KELVARINE_REMOVED"},
+         "kept|unset|new|new\n"},
+        {"the later change of a name wins",
+         {"KELVARINE_ADDED=first", "KELVARINE_ADDED", "KELVARINE_ADDED=last",
+          "KELVARINE_REMOVED=back", "KELVARINE_REMOVED"},
+         "kept|unset|old|last\n"},
+        {"an empty value is a value", {"KELVARINE_REPLACED="}, "kept|there||unset\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChildProcess child;
+        ASSERT_TRUE(child.Start({"/bin/sh", "-c",
+                                 "echo \"$KELVARINE_KEPT|${KELVARINE_REMOVED-unset}|"
+                                 "${KELVARINE_REPLACED-unset}|${KELVARINE_ADDED-unset}\""},
+                                c.env));
+        const std::optional<ChildResult> run = child.Wait(10s);
+        ASSERT_TRUE(run.has_value());
+        EXPECT_TRUE(run->exited && run->code == 0) << run->Describe();
+        EXPECT_EQ(run->out, c.out);
+    }
+    EXPECT_STREQ(std::getenv("KELVARINE_REPLACED"), "old") << "this process's own changed";
+    EXPECT_EQ(std::getenv("KELVARINE_ADDED"), nullptr) << "this process's own changed";
+    for (const char* name : {"KELVARINE_KEPT", "KELVARINE_REMOVED", "KELVARINE_REPLACED"})
+        unsetenv(name);
+}
+
+TEST(ToolsChildProcess, AProgramThatCannotBeStartedEndsWith127AndSaysSo) {
+    ChildProcess child;
+    ASSERT_TRUE(child.Start({"/nonexistent/kelvarine-no-such-program"}));
+    const std::optional<ChildResult> run = child.Wait(10s);
+    ASSERT_TRUE(run.has_value());
+    EXPECT_TRUE(run->exited && run->code == 127) << run->Describe();
+    EXPECT_EQ(run->err, "exec /nonexistent/kelvarine-no-such-program failed, errno " +
+                            std::to_string(ENOENT) + "\n");
+}
+
+TEST(ToolsChildProcess, TheChildGetsItsOutputFilesOnlyAsOutputAndError) {
     ChildProcess child;
     ASSERT_TRUE(child.Start({"/bin/ls", "-l", "/proc/self/fd/"}));
     const std::optional<ChildResult> run = child.Wait(10s);

@@ -6,9 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <thread>
 
 namespace {
@@ -61,6 +60,42 @@ std::optional<int> WaitPid(pid_t pid, std::chrono::milliseconds limit) {
     }
 }
 
+// This process's environment changed by `changes`, as ChildProcess::Start takes them:
+// "NAME=value" sets NAME, a bare "NAME" removes it, and a later change of a name wins.
+std::vector<std::string> ChildEnvironment(const std::vector<std::string>& changes) {
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry != nullptr; ++entry) entries.emplace_back(*entry);
+    for (const std::string& change : changes) {
+        const std::string prefix = change.substr(0, change.find('=')) + '=';
+        std::erase_if(entries, [&](const std::string& entry) { return entry.starts_with(prefix); });
+        if (change.find('=') != std::string::npos) entries.push_back(change);
+    }
+    return entries;
+}
+
+// The null-terminated array of the strings' characters that exec takes; the strings must
+// outlive it.
+std::vector<char*> Pointers(const std::vector<std::string>& strings) {
+    std::vector<char*> pointers;
+    for (const std::string& text : strings) pointers.push_back(const_cast<char*>(text.c_str()));
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// Writes `message` and the number `error` on standard error with nothing but write(), as
+// a forked child may.
+void WriteFailure(const std::string& message, int error) {
+    char digits[16];
+    std::size_t at = sizeof digits;
+    digits[--at] = '\n';
+    do {
+        digits[--at] = static_cast<char>('0' + error % 10);
+        error /= 10;
+    } while (error > 0 && at > 0);
+    [[maybe_unused]] const ssize_t a = write(2, message.data(), message.size());
+    [[maybe_unused]] const ssize_t b = write(2, digits + at, sizeof digits - at);
+}
+
 }  // namespace
 
 std::string ChildResult::Describe() const {
@@ -93,23 +128,22 @@ bool ChildProcess::Start(const std::vector<std::string>& argv,
     outFd = TempFile();
     errFd = TempFile();
     if (outFd < 0 || errFd < 0 || argv.empty()) return false;
+    // Everything the child needs is made here, before the fork: a child of a process with
+    // threads may only make async-signal-safe calls until it execs, so it neither
+    // allocates nor changes its environment (another thread may have held a lock of the
+    // allocator or of the environment at the fork).
+    const std::vector<std::string> environment = ChildEnvironment(env);
+    const std::vector<char*> args = Pointers(argv);
+    const std::vector<char*> envp = Pointers(environment);
+    const std::string failed = "exec " + argv[0] + " failed, errno ";
     const pid_t child = fork();
     if (child < 0) return false;
     if (child == 0) {
         prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlive a test that died
         dup2(outFd, 1);
         dup2(errFd, 2);
-        for (const std::string& entry : env) {
-            if (entry.find('=') == std::string::npos)
-                unsetenv(entry.c_str());
-            else
-                putenv(const_cast<char*>(entry.c_str()));
-        }
-        std::vector<char*> args;
-        for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        std::fprintf(stderr, "exec %s: %s\n", args[0], std::strerror(errno));
+        execve(args[0], args.data(), envp.data());
+        WriteFailure(failed, errno);
         _exit(127);
     }
     pid = child;

@@ -36,7 +36,7 @@ bash scripts/package.sh "${kinds[@]}"
 # it runs here, on the X server the roots' programs show on. hardening-check is devscripts'.
 need_packages "${BUILD_PACKAGES[@]}" "${XWIN_PACKAGES[@]}" xvfb x11-utils python3 devscripts
 cmake -S . -B build-package-tools -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-    -DKELVARINE_BENCHMARKS=OFF >/dev/null
+    -DKELVARINE_XTOOLS=ON -DKELVARINE_BENCHMARKS=OFF >/dev/null
 cmake --build build-package-tools --parallel "$BUILD_JOBS" --target kelvarine-xwin >/dev/null
 xwin=build-package-tools/kelvarine-xwin
 # The window as app/Board.h states it.

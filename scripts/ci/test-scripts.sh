@@ -5,10 +5,11 @@
 # with the end of its log; scripts/run.sh builds and shows the board on a machine without
 # dpkg and apt-get (a PATH of every tool but those), its capture checked every pixel, both
 # in a build/ with tests and in a fresh clone where CMake finds none of the test packages;
-# the README's by-hand build works where CMake finds nothing but SDL2; the test presets
-# fail at configure without GoogleTest; a CMake or SDL older than the build's minimum gets
-# its one sentence; and the presets' settings given by hand (as for CMake 3.18) make the
-# presets' cache and the run script's board. Run after the build has its packages
+# the README's by-hand build works where CMake finds nothing but SDL2 and builds neither the
+# X tools nor tests nor benchmarks where it finds everything; the test presets fail at
+# configure without GoogleTest; a CMake or SDL older than the build's minimum gets its one
+# sentence; and the presets' settings given by hand (as for CMake 3.18) make the presets'
+# cache and the run script's board. Run after the build has its packages
 # (scripts/test.sh installs them).
 set -euo pipefail
 # All of it is one block, which bash reads whole before it runs any of it, so that nothing
@@ -143,6 +144,12 @@ check "the README's by-hand build with SDL2 alone" 1 "Error in CSDL::Init : " \
     env CMAKE_TOOLCHAIN_FILE="$work/sdl2-only.cmake" bash -c \
     "cd '$tree' && cmake -S . -B build >/dev/null && cmake --build build --parallel $BUILD_JOBS >/dev/null &&
      [ ! -e build/tests ] && SDL_VIDEODRIVER=kelvarine-no-such-driver build/kelvarine"
+
+tree=$(fresh_tree by-hand-all)
+check "the README's by-hand build with every package there builds the program alone" 0 "" \
+    bash -c "cd '$tree' && cmake -S . -B build >/dev/null && cmake --build build --parallel $BUILD_JOBS >/dev/null &&
+     [ -x build/kelvarine ] && [ ! -e build/tools ] && [ ! -e build/kelvarine-xwin ] &&
+     [ ! -e build/bench/kelvarine_bench ] && [ ! -e build/tests ]"
 
 for preset in release asan; do
     tree=$(fresh_tree "preset-$preset")

@@ -66,8 +66,8 @@ std::vector<Layer> Draw(CScreen& canvas) {
     canvas.Clear(Colour(kBackground));
     layers.push_back({[](int, int) { return true; }, kBackground});
 
-    // Rectangles narrower than 8, of 8 to 16 (a board cell's 14) and wider than 16
-    // pixels: the three ways a row is filled.
+    // Rectangles 5, 14 (a board cell's) and 35 pixels wide: rows that are no multiple of
+    // the four pixels one vector store takes.
     canvas.FillRect(2, 2, 7, 9, Colour(kNarrow));
     layers.push_back({[](int x, int y) { return In(x, 2, 6) && In(y, 2, 8); }, kNarrow});
     canvas.FillRect(10, 2, 24, 9, Colour(kCell));

@@ -47,8 +47,9 @@ class ProbeReport {
         env.push_back("KELVARINE_PROBE_UPLOAD=" + upload);
         return env;
     }
-    // "presents", "uploads", "delays", "delays_of_1ms", ... as the probe counted them;
-    // empty when the run left no report.
+    // "presents", "uploads", "delays", "delays_of_1ms", "destroy_errors", ... as the probe
+    // counted them (support/sdl_probe.cpp names them all); empty when the run left no
+    // report.
     std::map<std::string, long> Counts() const {
         std::map<std::string, long> found;
         if (std::FILE* file = std::fopen(counts.c_str(), "r")) {

@@ -3,7 +3,10 @@
 // passes straight through to SDL.
 //
 //   KELVARINE_PROBE_LOG     when the process ends, this file gets one "name value" line
-//                           per count: presents, uploads, delays, delays_of_1ms
+//                           per count: presents, uploads, delays, delays_of_1ms,
+//                           textures_destroyed, renderers_destroyed, windows_destroyed,
+//                           and destroy_errors, the destroy calls after which SDL
+//                           reported an error (a handle it no longer knew, say)
 //   KELVARINE_PROBE_UPLOAD  the pixels of the first SDL_UpdateTexture, row by row as
 //                           32-bit words in memory order (width x height, no padding)
 //   KELVARINE_PROBE_DRIVER  when the program creates a window, this file gets the name of
@@ -31,6 +34,10 @@ std::atomic<long> presents{0};
 std::atomic<long> uploads{0};
 std::atomic<long> delays{0};
 std::atomic<long> delaysOf1ms{0};
+std::atomic<long> texturesDestroyed{0};
+std::atomic<long> renderersDestroyed{0};
+std::atomic<long> windowsDestroyed{0};
+std::atomic<long> destroyErrors{0};
 
 template <class Function>
 Function Next(const char* name) {
@@ -41,8 +48,13 @@ void WriteCounts() {
     const char* path = std::getenv("KELVARINE_PROBE_LOG");
     if (path == nullptr) return;
     if (std::FILE* log = std::fopen(path, "w")) {
-        std::fprintf(log, "presents %ld\nuploads %ld\ndelays %ld\ndelays_of_1ms %ld\n",
-                     presents.load(), uploads.load(), delays.load(), delaysOf1ms.load());
+        std::fprintf(log,
+                     "presents %ld\nuploads %ld\ndelays %ld\ndelays_of_1ms %ld\n"
+                     "textures_destroyed %ld\nrenderers_destroyed %ld\nwindows_destroyed %ld\n"
+                     "destroy_errors %ld\n",
+                     presents.load(), uploads.load(), delays.load(), delaysOf1ms.load(),
+                     texturesDestroyed.load(), renderersDestroyed.load(), windowsDestroyed.load(),
+                     destroyErrors.load());
         std::fclose(log);
     }
 }
@@ -123,6 +135,18 @@ void SaveUpload(SDL_Texture* texture, const SDL_Rect* rect, const void* pixels, 
     std::fclose(file);
 }
 
+// Calls `destroy(handle)` and counts it in `count`, and in destroyErrors when SDL reported
+// an error in it: SDL's destroy functions return nothing, and refuse a handle they do not
+// know (one destroyed already, as a renderer destroys its textures) only by setting the
+// error text.
+template <class Handle>
+void Destroy(void (*destroy)(Handle*), Handle* handle, std::atomic<long>& count) {
+    ++count;
+    SDL_ClearError();
+    destroy(handle);
+    if (*SDL_GetError() != '\0') ++destroyErrors;
+}
+
 }  // namespace
 
 #define KELVARINE_REAL(name) static const auto real = Next<decltype(&name)>(#name)
@@ -154,6 +178,21 @@ int SDL_UpdateTexture(SDL_Texture* texture, const SDL_Rect* rect, const void* pi
     KELVARINE_REAL(SDL_UpdateTexture);
     if (uploads++ == 0) SaveUpload(texture, rect, pixels, pitch);
     return real(texture, rect, pixels, pitch);
+}
+
+void SDL_DestroyTexture(SDL_Texture* texture) {
+    KELVARINE_REAL(SDL_DestroyTexture);
+    Destroy(real, texture, texturesDestroyed);
+}
+
+void SDL_DestroyRenderer(SDL_Renderer* renderer) {
+    KELVARINE_REAL(SDL_DestroyRenderer);
+    Destroy(real, renderer, renderersDestroyed);
+}
+
+void SDL_DestroyWindow(SDL_Window* window) {
+    KELVARINE_REAL(SDL_DestroyWindow);
+    Destroy(real, window, windowsDestroyed);
 }
 
 void SDL_Delay(Uint32 ms) {

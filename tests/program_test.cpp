@@ -24,16 +24,28 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 // The real program on the test's own virtual display, looked at from outside.
-class WindowTest : public LaunchTest {};
+class ProgramTest : public LaunchTest {};
 
-TEST_F(WindowTest, OneWindowOfTheStatedTitleAndSize) {
+TEST_F(ProgramTest, OneWindowOfTheStatedTitleAndSize) {
     ASSERT_NO_FATAL_FAILURE(Launch());
     EXPECT_TRUE(IsTheOnlyKelvarineWindow(x.Get(), window));
     RequestClose(x.Get(), window);
     Ended();
 }
 
-TEST_F(WindowTest, CaptureIsTheBoardToThePixel) {
+TEST_F(ProgramTest, AsksToBeKeptAtItsSize) {
+    // A window that may not be resized has its smallest and largest size both its own.
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    const SizeLimits limits = SizeLimitsOf(x.Get(), window);
+    EXPECT_EQ(
+        (std::vector<int>{limits.minWidth, limits.minHeight, limits.maxWidth, limits.maxHeight}),
+        (std::vector<int>{kWindowWidth, kWindowHeight, kWindowWidth, kWindowHeight}))
+        << "smallest and largest width and height in WM_NORMAL_HINTS";
+    RequestClose(x.Get(), window);
+    Ended();
+}
+
+TEST_F(ProgramTest, CaptureIsTheBoardToThePixel) {
     ASSERT_NO_FATAL_FAILURE(Launch());
     // Launch() waited for the board; later frames must show it just the same.
     for (int i = 0; i < 5; ++i) {
@@ -44,7 +56,7 @@ TEST_F(WindowTest, CaptureIsTheBoardToThePixel) {
     Ended();
 }
 
-TEST_F(WindowTest, PointerMotionChangesNothing) {
+TEST_F(ProgramTest, PointerMotionChangesNothing) {
     ASSERT_NO_FATAL_FAILURE(Launch());
     for (int i = 0; i < 200; ++i) {
         MovePointer(x.Get(), window, (i * 37) % kWindowWidth, (i * 53) % kWindowHeight);
@@ -60,7 +72,7 @@ TEST_F(WindowTest, PointerMotionChangesNothing) {
     EXPECT_TRUE(run.exited && run.code == 0) << run.Describe();
 }
 
-TEST_F(WindowTest, CloseRequestEndsWithStatusZeroAndNoOutput) {
+TEST_F(ProgramTest, CloseRequestEndsWithStatusZeroAndNoOutput) {
     // Arguments are accepted and ignored.
     ASSERT_NO_FATAL_FAILURE(Launch({}, {KELVARINE_BIN, "--help", "board.txt"}));
     RequestClose(x.Get(), window);
@@ -71,7 +83,23 @@ TEST_F(WindowTest, CloseRequestEndsWithStatusZeroAndNoOutput) {
     EXPECT_TRUE(FindWindows(x.Get(), kWindowTitle).empty());
 }
 
-TEST_F(WindowTest, TerminationSignalsEndLikeAClose) {
+TEST_F(ProgramTest, ClosingReleasesTextureRendererAndWindowInTurn) {
+    // Destroyed out of turn, a handle is gone before its destroy call (a renderer takes its
+    // textures with it), and SDL refuses the call with an error text of its own.
+    const ProbeReport probe;
+    ASSERT_NO_FATAL_FAILURE(Launch(probe.Environment()));
+    RequestClose(x.Get(), window);
+    const ChildResult run = Ended();
+    ASSERT_TRUE(run.exited && run.code == 0) << run.Describe();
+    std::map<std::string, long> counts = probe.Counts();
+    ASSERT_GT(counts["presents"], 0) << "no report from the probe";
+    EXPECT_EQ(counts["textures_destroyed"], 1);
+    EXPECT_EQ(counts["renderers_destroyed"], 1);
+    EXPECT_EQ(counts["windows_destroyed"], 1);
+    EXPECT_EQ(counts["destroy_errors"], 0) << "SDL refused a destroy call";
+}
+
+TEST_F(ProgramTest, TerminationSignalsEndLikeAClose) {
     for (const int sig : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(strsignal(sig));
         ASSERT_NO_FATAL_FAILURE(Launch());
@@ -87,7 +115,7 @@ TEST_F(WindowTest, TerminationSignalsEndLikeAClose) {
 // uploads, presents and then sleeps 1 ms, and the first upload is already the whole
 // board on opaque black, so the board is drawn before it is presented and the gaps were
 // cleared to black with full alpha (a capture of the window cannot see alpha).
-TEST_F(WindowTest, EveryFrameAsSdlSeesIt) {
+TEST_F(ProgramTest, EveryFrameAsSdlSeesIt) {
     const ProbeReport probe;
     ASSERT_NO_FATAL_FAILURE(Launch(probe.Environment()));
     RequestClose(x.Get(), window);
