@@ -231,7 +231,8 @@ TEST_P(NamedDriverTest, StillWins) {
         while (program->live.Presents() < 10 && Clock::now() < deadline)
             std::this_thread::sleep_for(10ms);
         EXPECT_GE(program->live.Presents(), 10) << "no frames drawn on " << driver;
-        EXPECT_TRUE(FindWindows(x.Get(), kWindowTitle).empty()) << driver << " opened a real window";
+        EXPECT_TRUE(FindWindows(x.Get(), kWindowTitle).empty())
+            << driver << " opened a real window";
         program->process.Signal(SIGTERM);
         run = program->Ended(20s);
         EXPECT_TRUE(run.exited && run.code == 0) << run.Describe();

@@ -24,7 +24,18 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 // The real program on the test's own virtual display, looked at from outside.
-class ProgramTest : public LaunchTest {};
+class ProgramTest : public LaunchTest {
+  protected:
+    // One run with `probe` beneath it, from the board to a window manager's close request,
+    // which must end it with status 0 and leave the probe's report.
+    void RunUntilClosed(const ProbeReport& probe) {
+        ASSERT_NO_FATAL_FAILURE(Launch(probe.Environment()));
+        RequestClose(x.Get(), window);
+        const ChildResult run = Ended();
+        ASSERT_TRUE(run.exited && run.code == 0) << run.Describe();
+        ASSERT_GT(probe.Counts()["presents"], 0) << "no report from the probe";
+    }
+};
 
 TEST_F(ProgramTest, OneWindowOfTheStatedTitleAndSize) {
     ASSERT_NO_FATAL_FAILURE(Launch());
@@ -87,12 +98,8 @@ TEST_F(ProgramTest, ClosingReleasesTextureRendererAndWindowInTurn) {
     // Destroyed out of turn, a handle is gone before its destroy call (a renderer takes its
     // textures with it), and SDL refuses the call with an error text of its own.
     const ProbeReport probe;
-    ASSERT_NO_FATAL_FAILURE(Launch(probe.Environment()));
-    RequestClose(x.Get(), window);
-    const ChildResult run = Ended();
-    ASSERT_TRUE(run.exited && run.code == 0) << run.Describe();
+    ASSERT_NO_FATAL_FAILURE(RunUntilClosed(probe));
     std::map<std::string, long> counts = probe.Counts();
-    ASSERT_GT(counts["presents"], 0) << "no report from the probe";
     EXPECT_EQ(counts["textures_destroyed"], 1);
     EXPECT_EQ(counts["renderers_destroyed"], 1);
     EXPECT_EQ(counts["windows_destroyed"], 1);
@@ -117,13 +124,8 @@ TEST_F(ProgramTest, TerminationSignalsEndLikeAClose) {
 // cleared to black with full alpha (a capture of the window cannot see alpha).
 TEST_F(ProgramTest, EveryFrameAsSdlSeesIt) {
     const ProbeReport probe;
-    ASSERT_NO_FATAL_FAILURE(Launch(probe.Environment()));
-    RequestClose(x.Get(), window);
-    const ChildResult run = Ended();
-    ASSERT_TRUE(run.exited && run.code == 0) << run.Describe();
-
+    ASSERT_NO_FATAL_FAILURE(RunUntilClosed(probe));
     std::map<std::string, long> counts = probe.Counts();
-    ASSERT_GT(counts["presents"], 0) << "no report from the probe";
     EXPECT_EQ(counts["uploads"], counts["presents"]);
     EXPECT_EQ(counts["delays"], counts["presents"]) << "one sleep per frame";
     EXPECT_EQ(counts["delays_of_1ms"], counts["presents"]) << "every sleep is 1 ms";

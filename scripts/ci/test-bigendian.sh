@@ -25,13 +25,9 @@ has_sdl() { [ -f "$1/lib/cmake/SDL2/SDL2Config.cmake" ] && [ -f "$1/lib/libSDL2-
 # that would need a library of the target beyond the C library is off, and pkg-config
 # sees none of this machine's libraries.
 build_sdl() {
-    local option off=()
-    for option in X11 WAYLAND KMSDRM RPI VIVANTE DIRECTFB OPENGL OPENGLES VULKAN DBUS IBUS \
-        ALSA PULSEAUDIO PIPEWIRE JACK ESD ARTS NAS SNDIO OSS LIBSAMPLERATE HIDAPI CCACHE; do
-        off+=("-DSDL_$option=OFF")
-    done
     PKG_CONFIG_LIBDIR=/usr/$triple/lib/pkgconfig build_sdl_from_source "$1" "$triple" \
-        --toolchain "$toolchain" -DSDL_SHARED=ON -DSDL_STATIC=OFF "${off[@]}" && has_sdl "$1"
+        --toolchain "$toolchain" -DSDL_SHARED=ON -DSDL_STATIC=OFF "${SDL_NO_SYSTEM_DRIVERS[@]}" &&
+        has_sdl "$1"
 }
 
 # The SDL2 version is that of Debian's source, which sdl_source fetches.

@@ -219,11 +219,7 @@ chown "$uid:$gid" "$work/driver"
 "${as_nobody[@]}" "${both[@]}" LD_PRELOAD="$work/bin/libkelvarine_sdl_probe.so" \
     KELVARINE_PROBE_DRIVER="$work/driver" "$work/bin/kelvarine" >"$work/stdout" 2>"$work/stderr" &
 program=$!
-deadline=$((SECONDS + 30))
-while [ ! -s "$work/driver" ] && kill -0 "$program" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
-    sleep 0.1
-done
-[ -s "$work/driver" ] || {
+wait_written "$work/driver" "$program" 30 || {
     cat "$work/stdout" "$work/stderr"
     fail "the program made no window with both displays there"
 }

@@ -257,11 +257,7 @@ expected=$(DISPLAY=$x_display build/tests/kelvarine-sdl-driver 2>"$work/stderr")
 DISPLAY=$x_display LD_PRELOAD=build/tests/libkelvarine_sdl_probe.so \
     KELVARINE_PROBE_DRIVER="$work/driver" build/kelvarine >"$work/stdout" 2>"$work/stderr" &
 program=$!
-deadline=$((SECONDS + 30))
-while [ ! -s "$work/driver" ] && kill -0 "$program" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
-    sleep 0.1
-done
-[ -s "$work/driver" ] || {
+wait_written "$work/driver" "$program" 30 || {
     cat "$work/stdout" "$work/stderr"
     fail "the program made no window with both displays there"
 }

@@ -24,13 +24,8 @@ prefix=$KELVARINE_CACHE/sdl2-${source##*/libsdl2-}-dummy
 
 has_sdl() { [ -f "$1/lib/cmake/SDL2/SDL2Config.cmake" ]; }
 build_sdl() {
-    local option off=()
-    for option in X11 WAYLAND KMSDRM RPI VIVANTE DIRECTFB OPENGL OPENGLES VULKAN DBUS IBUS \
-        ALSA PULSEAUDIO PIPEWIRE JACK ESD ARTS NAS SNDIO OSS LIBSAMPLERATE HIDAPI CCACHE; do
-        off+=("-DSDL_$option=OFF")
-    done
     PKG_CONFIG_LIBDIR=/nonexistent build_sdl_from_source "$1" dummy -DSDL_SHARED=ON \
-        -DSDL_STATIC=OFF "${off[@]}"
+        -DSDL_STATIC=OFF "${SDL_NO_SYSTEM_DRIVERS[@]}"
 }
 cache_fill "$prefix" has_sdl build_sdl
 echo "SDL2 for this machine with dummy drivers: $prefix"

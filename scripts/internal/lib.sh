@@ -172,40 +172,40 @@ preset_args() {
 # cmake --preset, cmake --build --preset and ctest --preset, run from the source folder,
 # where CMake reads presets; elsewhere the same settings, read from CMakePresets.json, are
 # given by hand (CTest then runs in the build folder). The ARGs come after the preset's.
-preset_configure() {
-    local name=$1 args
-    shift
+preset_configure() { preset_run configure "$@"; }
+preset_build() { preset_run build "$@"; }
+preset_test() { preset_run test "$@"; }
+
+# preset_run STEP NAME [ARG...]: the preset NAME's configure, build or test step, with the
+# ARGs after its own.
+preset_run() {
+    local step=$1 name=$2 args
+    shift 2
     if cmake_has_presets; then
-        cmake --preset "$name" "$@"
+        case $step in
+        configure) cmake --preset "$name" "$@" ;;
+        build) cmake --build --preset "$name" "$@" ;;
+        test) ctest --preset "$name" "$@" ;;
+        esac
         return
     fi
-    args=$(preset_args configure "$name") || return 1
+    args=$(preset_args "$step" "$name") || return 1
     mapfile -t args <<<"$args"
-    cmake "${args[@]}" "$@"
+    if [ "$step" = test ]; then
+        (cd "${args[0]}" && ctest "${args[@]:1}" "$@")
+    else
+        cmake "${args[@]}" "$@"
+    fi
 }
 
-preset_build() {
-    local name=$1 args
-    shift
-    if cmake_has_presets; then
-        cmake --build --preset "$name" "$@"
-        return
-    fi
-    args=$(preset_args build "$name") || return 1
-    mapfile -t args <<<"$args"
-    cmake "${args[@]}" "$@"
-}
-
-preset_test() {
-    local name=$1 args
-    shift
-    if cmake_has_presets; then
-        ctest --preset "$name" "$@"
-        return
-    fi
-    args=$(preset_args test "$name") || return 1
-    mapfile -t args <<<"$args"
-    (cd "${args[0]}" && ctest "${args[@]:1}" "$@")
+# wait_written FILE PID SECONDS: waits until FILE has something in it, while process PID
+# runs, for at most SECONDS; fails when it is still empty then.
+wait_written() {
+    local deadline=$((SECONDS + $3))
+    while [ ! -s "$1" ] && kill -0 "$2" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
+        sleep 0.1
+    done
+    [ -s "$1" ]
 }
 
 # start_xvfb: starts a virtual X server on a free display, exports DISPLAY and sets
@@ -506,6 +506,15 @@ unpack_zip() {
     echo "Testing $zip, unpacked into $folder" >&2
     echo "$folder"
 }
+
+# SDL's CMake options that turn off every driver needing a library beyond the C library:
+# an SDL2 of the offscreen and dummy drivers alone (the big-endian test's, the cache test's).
+SDL_NO_SYSTEM_DRIVERS=()
+for option in X11 WAYLAND KMSDRM RPI VIVANTE DIRECTFB OPENGL OPENGLES VULKAN DBUS IBUS \
+    ALSA PULSEAUDIO PIPEWIRE JACK ESD ARTS NAS SNDIO OSS LIBSAMPLERATE HIDAPI CCACHE; do
+    SDL_NO_SYSTEM_DRIVERS+=("-DSDL_$option=OFF")
+done
+unset option
 
 # build_sdl_from_source PREFIX NAME CMAKE-ARGS...: builds Debian's source of SDL2
 # (sdl_source) with SDL's CMake, in Release and with the arguments given, and installs it

@@ -108,6 +108,17 @@ class Board:
         return self._rows[y]
 
 
+def board_of_test(argv):
+    """The Board a test program is given: --board FILE, taken out of argv (so that unittest
+    never sees it), or else the default of facts_path."""
+    named = None
+    if "--board" in argv:
+        at = argv.index("--board")
+        named = argv[at + 1]
+        del argv[at : at + 2]
+    return Board(named)
+
+
 class BadPng(Exception):
     pass
 

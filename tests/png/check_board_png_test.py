@@ -21,14 +21,9 @@ DESKTOP = 0x203040
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, HERE)
-from check_board_png import Board  # noqa: E402
+from check_board_png import board_of_test  # noqa: E402
 
-NAMED = None
-if "--board" in sys.argv:
-    at = sys.argv.index("--board")
-    NAMED = sys.argv[at + 1]
-    del sys.argv[at : at + 2]
-BOARD = Board(NAMED)
+BOARD = board_of_test(sys.argv)
 W, H = BOARD.width, BOARD.height
 
 
@@ -132,9 +127,8 @@ class CheckerTest(unittest.TestCase):
         with tempfile.NamedTemporaryFile(suffix=".png") as f:
             f.write(data)
             f.flush()
-            board = ("--board", NAMED) if NAMED else ()
             done = subprocess.run(
-                [sys.executable, "-B", CHECKER, f.name, *options, *board],
+                [sys.executable, "-B", CHECKER, f.name, *options, "--board", BOARD.path],
                 capture_output=True,
                 text=True,
             )

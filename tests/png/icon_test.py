@@ -18,14 +18,9 @@ import xml.etree.ElementTree as ElementTree
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.dont_write_bytecode = True
 sys.path.insert(0, HERE)
-from check_board_png import Board, BadPng, decode_png  # noqa: E402
+from check_board_png import BadPng, board_of_test, decode_png  # noqa: E402
 
-NAMED = None
-if "--board" in sys.argv:
-    at = sys.argv.index("--board")
-    NAMED = sys.argv[at + 1]
-    del sys.argv[at : at + 2]
-BOARD = Board(NAMED)
+BOARD = board_of_test(sys.argv)
 
 ICONS = os.path.join(HERE, os.pardir, os.pardir, "packaging", "icons")
 SVG = os.path.join(ICONS, "kelvarine.svg")

@@ -36,7 +36,7 @@ import time
 # on its own as well (imported without leaving a bytecode cache in the tree).
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "png"))
-from check_board_png import BadFacts, BadPng, Board, decode_png  # noqa: E402
+from check_board_png import BadFacts, BadPng, Board, board_of_test, decode_png  # noqa: E402
 
 # The page's own sentences (#notice) for a browser without WebGL and for a page opened as
 # a file.

@@ -16,14 +16,9 @@ import zlib
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from check_page import Board, Failure, check_readback, check_screenshot, check_two_colours  # noqa: E402
+from check_page import Failure, board_of_test, check_readback, check_screenshot, check_two_colours  # noqa: E402
 
-NAMED = None
-if "--board" in sys.argv:
-    at = sys.argv.index("--board")
-    NAMED = sys.argv[at + 1]
-    del sys.argv[at : at + 2]
-BOARD = Board(NAMED)
+BOARD = board_of_test(sys.argv)
 W, H = BOARD.width, BOARD.height
 CELL = BOARD.states[0]
 BACKGROUND = BOARD.background
