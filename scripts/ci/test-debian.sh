@@ -46,7 +46,10 @@ echo "=== Debian $suite: the README's run command, without a display"
 in_root "$root" env "${jobs[@]}" bash -c 'cd /root/kelvarine && bash scripts/run.sh'
 mkdir -p build
 cp "$clone/build/kelvarine-screenshot.png" "build/kelvarine-$suite-run.png"
-python3 tests/png/check_board_png.py "build/kelvarine-$suite-run.png"
+python3 tests/png/check_board_png.py "build/kelvarine-$suite-run.png" --board "$clone/build/board.env"
+
+echo "=== Debian $suite: with an X display and weston both there, the driver SDL takes by itself"
+in_root "$root" env "${jobs[@]}" bash -c 'cd /root/kelvarine && bash scripts/ci/test-wayland.sh --driver-only'
 
 echo "=== Debian $suite: under sway, the driver SDL takes by itself"
 status=0

@@ -11,6 +11,8 @@
 #
 # Then, with both the X display and weston there and nothing named, the program must take
 # the video driver that a plain SDL program (build/tests/kelvarine-sdl-driver) takes.
+# `--driver-only` runs that comparison alone (the other Debian suites' roots do: SDL 3
+# beneath sdl2-compat takes Wayland under weston where SDL 2 takes X11).
 #
 # weston takes its pointer from the Xvfb, moved there with XTest. Every cursor is blank (a
 # cursor theme of the script's own), so that no pointer is drawn into the captures.
@@ -23,6 +25,16 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/internal/lib.sh
+
+driver_only=false
+case ${1:-} in
+"") ;;
+--driver-only) driver_only=true ;;
+*)
+    echo "usage: scripts/ci/test-wayland.sh [--driver-only]" >&2
+    exit 2
+    ;;
+esac
 
 need_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${DISPLAY_PACKAGES[@]}" "${WAYLAND_PACKAGES[@]}"
 
@@ -154,7 +166,7 @@ export XCURSOR_PATH=$work/icons XCURSOR_THEME=kelvarine-blank XCURSOR_SIZE=24
 mkdir -p "$work/no-plugins"
 multiarch=$(gcc -print-multiarch 2>/dev/null || echo x86_64-linux-gnu)
 cairo=/usr/lib/$multiarch/libdecor/plugins-1
-if [ ! -f "$cairo/libdecor-cairo.so" ]; then
+if ! $driver_only && [ ! -f "$cairo/libdecor-cairo.so" ]; then
     cairo=
     if [ "${KELVARINE_NO_INSTALL:-0}" != 1 ] && command -v apt-get >/dev/null 2>&1; then
         mkdir -p "$work/deb"
@@ -242,11 +254,15 @@ run_on_wayland() {
     echo "test-wayland: a click on the frame's close button ended it with status 0 and no output"
 }
 
-run_on_wayland "" "$work/no-plugins"
-if [ -n "$cairo" ]; then
-    run_on_wayland -framed "$cairo"
+if $driver_only; then
+    echo "test-wayland: --driver-only: the board on Wayland is not shown"
 else
-    echo "test-wayland: KELVARINE_NO_INSTALL=1 and no libdecor cairo plugin: the framed run is skipped"
+    run_on_wayland "" "$work/no-plugins"
+    if [ -n "$cairo" ]; then
+        run_on_wayland -framed "$cairo"
+    else
+        echo "test-wayland: KELVARINE_NO_INSTALL=1 and no libdecor cairo plugin: the framed run is skipped"
+    fi
 fi
 
 # Both an X display and Wayland, nothing named: SDL's own choice.
