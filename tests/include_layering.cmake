@@ -5,7 +5,7 @@
 # Fails naming each file and the header above it that it includes. A header is known by
 # its file name, found in the folder that holds it, however the include spells its path.
 
-cmake_policy(VERSION 3.20)
+cmake_policy(VERSION 3.18)
 if(NOT ROOT)
   message(FATAL_ERROR "usage: cmake -DROOT=<source tree> -P include_layering.cmake")
 endif()

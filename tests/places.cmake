@@ -7,7 +7,7 @@
 #   cmake -DROOT=<source tree> -DCHECK=input -P places.cmake
 #     every public field of CInput is a column (c.<field>) of the table of events in
 #     tests/input_test.cpp.
-cmake_policy(VERSION 3.20)
+cmake_policy(VERSION 3.18)
 if(NOT ROOT OR NOT CHECK MATCHES "^(drawing|input)$")
   message(FATAL_ERROR "usage: cmake -DROOT=<source tree> -DCHECK=drawing|input -P places.cmake")
 endif()

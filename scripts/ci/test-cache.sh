@@ -10,6 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/internal/lib.sh
+need_packages git
 
 cache=$(mktemp -d "${TMPDIR:-/var/tmp}/kelvarine-cache.XXXXXX")
 trap 'rm -rf "$cache" "$cache".*.log' EXIT

@@ -29,6 +29,7 @@ if [ $# -ne 1 ]; then
 fi
 suite=$1
 
+need_packages git
 root=$(mktemp -d "${TMPDIR:-/var/tmp}/kelvarine-$suite.XXXXXX")
 trap 'remove_root "$root"' EXIT
 debian_root "$suite" "$root"

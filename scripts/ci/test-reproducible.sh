@@ -14,6 +14,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/internal/lib.sh
+need_packages git
 
 kinds=("$@")
 [ ${#kinds[@]} -gt 0 ] || kinds=(deb windows web)
