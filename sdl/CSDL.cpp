@@ -18,10 +18,7 @@ namespace {
 // releases between have not been read, so each of them is taken to print as 2.0.14 does
 // (discarding what SDL writes while it starts costs nothing where it writes nothing).
 bool PrintsWhileStarting(const SDL_version& version) {
-    const SDL_version fixed{2, 26, 0};
-    if (version.major != fixed.major) return version.major < fixed.major;
-    if (version.minor != fixed.minor) return version.minor < fixed.minor;
-    return version.patch < fixed.patch;
+    return SDL_VERSIONNUM(version.major, version.minor, version.patch) < SDL_VERSIONNUM(2, 26, 0);
 }
 
 #ifdef __linux__
@@ -153,10 +150,6 @@ void CSDL::SetError(const char* text) {
 
 const char* CSDL::GetHint(const char* name) {
     return SDL_GetHint(name);
-}
-
-bool CSDL::SetHintWithPriority(const char* name, const char* value, SDL_HintPriority priority) {
-    return SDL_SetHintWithPriority(name, value, priority) == SDL_TRUE;
 }
 
 const char* CSDL::GetCurrentVideoDriver() {

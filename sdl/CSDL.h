@@ -59,10 +59,6 @@ class CSDL {
     // SDL_GetHint: the hint's value (its environment variable first), null when unset. On
     // an SDL that has no such hint, the environment variable of that name.
     const char* GetHint(const char* name);
-    // SDL_SetHintWithPriority: at SDL_HINT_OVERRIDE the value wins over an environment
-    // variable of the same name, at SDL_HINT_NORMAL the variable still wins. True when SDL
-    // took the value.
-    bool SetHintWithPriority(const char* name, const char* value, SDL_HintPriority priority);
     // SDL_GetCurrentVideoDriver: the name of the video driver SDL started, null when video
     // is not started.
     const char* GetCurrentVideoDriver();
