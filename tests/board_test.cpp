@@ -29,7 +29,7 @@ TEST(BoardStart, StartUpDrawsGreyCellsOverABoardDirtiedBeforeIt) {
     DrawBoard(palette);
     EXPECT_TRUE(EveryPixel(
         kWindowWidth, kWindowHeight, [](int x, int y) { return screen.GetPixel(x, y).Word(); },
-        [](int x, int y) { return BoardPixel(x, y, [](int, int) { return kGrey; }); }));
+        StartingBoardPixel));
     screen.Close();
 }
 
