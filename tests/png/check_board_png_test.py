@@ -21,7 +21,7 @@ DESKTOP = 0x203040
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, HERE)
-from check_board_png import board_of_test  # noqa: E402
+from check_board_png import board_of_test, rgb_bytes  # noqa: E402
 
 BOARD = board_of_test(sys.argv)
 W, H = BOARD.width, BOARD.height
@@ -61,7 +61,7 @@ def encode(pixels, alpha=False, depth=8, filters=(0,)):
     for y, words in enumerate(pixels):
         line = bytearray()
         for w in words:
-            line += bytes(((w >> 16) & 0xFF, (w >> 8) & 0xFF, w & 0xFF))
+            line += rgb_bytes(w)
             if alpha:
                 line.append(0xFF)
         kind = filters[y % len(filters)]

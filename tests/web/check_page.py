@@ -36,7 +36,8 @@ import time
 # on its own as well (imported without leaving a bytecode cache in the tree).
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "png"))
-from check_board_png import BadFacts, BadPng, Board, board_of_test, decode_png  # noqa: E402
+from check_board_png import (BadFacts, BadPng, Board, board_of_test,  # noqa: E402
+                             decode_png, rgb_bytes)
 
 # The page's own sentences (#notice) for a browser without WebGL and for a page opened as
 # a file.
@@ -116,10 +117,6 @@ class NoAnswer(Failure):
     """The browser did not answer a command in time."""
 
 
-def rgb(word):
-    return ((word >> 16) & 0xFF, (word >> 8) & 0xFF, word & 0xFF)
-
-
 def check_picture(board, what, width, height, pixel_at, scale=1):
     """Compares every pixel with the board rule (every cell in state 0), each board pixel a
     block of scale x scale pixels of the picture; pixel_at(x, y) gives (r, g, b, a)."""
@@ -131,7 +128,7 @@ def check_picture(board, what, width, height, pixel_at, scale=1):
     for y in range(height):
         for x in range(width):
             actual = pixel_at(x, y)
-            expected = rgb(board.pixel(x // scale, y // scale)) + (255,)
+            expected = tuple(rgb_bytes(board.pixel(x // scale, y // scale))) + (255,)
             if actual != expected:
                 wrong += 1
                 if first is None:
@@ -518,7 +515,7 @@ def check_two_colours(board, what, png, want_width, want_height):
         raise Failure(f"{what}: screenshot: {e}") from None
     if (width, height) != (want_width, want_height):
         raise Failure(f"{what}: {width} x {height} pixels, expected {want_width} x {want_height}")
-    allowed = {bytes(rgb(board.states[0])), bytes(rgb(board.background))}
+    allowed = {rgb_bytes(board.states[0]), rgb_bytes(board.background)}
     for y in range(height):
         for x in range(width):
             pixel = bytes(rows[y][x * channels:x * channels + 3])

@@ -16,7 +16,8 @@ import zlib
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from check_page import Failure, board_of_test, check_readback, check_screenshot, check_two_colours  # noqa: E402
+from check_page import (Failure, board_of_test, check_readback,  # noqa: E402
+                        check_screenshot, check_two_colours, rgb_bytes)
 
 BOARD = board_of_test(sys.argv)
 W, H = BOARD.width, BOARD.height
@@ -24,10 +25,6 @@ CELL = BOARD.states[0]
 BACKGROUND = BOARD.background
 # A pixel inside a cell in the middle of the board.
 CELL_PIXEL = (BOARD.pitch * (BOARD.cells // 2) + 1, BOARD.pitch * (BOARD.cells // 3) + 1)
-
-
-def rgb(word):
-    return ((word >> 16) & 0xFF, (word >> 8) & 0xFF, word & 0xFF)
 
 
 def board(x, y):
@@ -39,7 +36,7 @@ def readback(pixel, width=W, height=H, alpha=255):
     data = bytearray()
     for y in reversed(range(height)):
         for x in range(width):
-            data += bytes(rgb(pixel(x, y)) + (alpha,))
+            data += rgb_bytes(pixel(x, y)) + bytes((alpha,))
     return {"width": width, "height": height, "upload": 1, "rgba": base64.b64encode(bytes(data))}
 
 
@@ -49,7 +46,7 @@ def png(pixel, width, height):
     for y in range(height):
         raw.append(0)
         for x in range(width):
-            raw += bytes(rgb(pixel(x, y)))
+            raw += rgb_bytes(pixel(x, y))
 
     def chunk(kind, body):
         return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
@@ -120,7 +117,7 @@ class PictureChecks(unittest.TestCase):
         # may show, never a blend.
         w, h = round(W * 1.5), round(H * 1.5)
         scaled = lambda px, py: board(int(px / 1.5), int(py / 1.5))
-        blend = tuple((a + b) // 2 for a, b in zip(rgb(CELL), rgb(BACKGROUND)))
+        blend = tuple((a + b) // 2 for a, b in zip(rgb_bytes(CELL), rgb_bytes(BACKGROUND)))
         blend = blend[0] << 16 | blend[1] << 8 | blend[2]
         cases = [
             ("the two colours", png(scaled, w, h), None),
