@@ -19,22 +19,22 @@ set(facts_program ${facts_build}/kelvarine-board-facts)
 if(CMAKE_HOST_WIN32)
   string(APPEND facts_program .exe)
 endif()
-foreach(step configure build run)
-  if(step STREQUAL configure)
-    set(command ${facts_host_env} ${CMAKE_COMMAND} -S ${facts_source} -B ${facts_build}
-                -DCMAKE_BUILD_TYPE=Release)
-  elseif(step STREQUAL build)
-    set(command ${facts_host_env} ${CMAKE_COMMAND} --build ${facts_build})
-  else()
-    set(command ${facts_program})
-  endif()
-  execute_process(COMMAND ${command} RESULT_VARIABLE failed OUTPUT_VARIABLE output
+
+# kelvarine_board_facts_step(STEP COMMAND...): runs one step of making the facts, its
+# standard output left in `output`; a failure ends the configure with all the step said.
+function(kelvarine_board_facts_step step)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE failed OUTPUT_VARIABLE out
                   ERROR_VARIABLE errors)
   if(failed)
     message(FATAL_ERROR "The board's facts (app/facts/, in ${facts_build}): the ${step} step "
-                        "failed (${failed}):\n${output}${errors}")
+                        "failed (${failed}):\n${out}${errors}")
   endif()
-endforeach()
+  set(output "${out}" PARENT_SCOPE)
+endfunction()
+kelvarine_board_facts_step(configure ${facts_host_env} ${CMAKE_COMMAND} -S ${facts_source}
+                           -B ${facts_build} -DCMAKE_BUILD_TYPE=Release)
+kelvarine_board_facts_step(build ${facts_host_env} ${CMAKE_COMMAND} --build ${facts_build})
+kelvarine_board_facts_step(run ${facts_program})
 
 # Written only when it changes, so that a checker reading it meanwhile never sees it cut.
 set(facts_before "")
