@@ -170,13 +170,8 @@ package_arm64() {
     trap "remove_root '$root'" EXIT
     debian_root bookworm "$root"
     local src=$root/root/kelvarine
-    mkdir -p "$src"
     # The tree's files (committed, changed or new), not its builds.
-    if git rev-parse --git-dir >/dev/null 2>&1; then
-        git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf - | tar -xf - -C "$src"
-    else
-        tar --exclude='./build*' --exclude=./dist --exclude=./.git -cf - . | tar -xf - -C "$src"
-    fi
+    copy_tree "$src"
     echo "Cross-building the arm64 package in a Debian 12 root"
     in_root "$root" env KELVARINE_IN_ROOT=1 KELVARINE_DEB_ARCH=arm64 KELVARINE_JOBS="$jobs" \
         ${SOURCE_DATE_EPOCH:+SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH} \

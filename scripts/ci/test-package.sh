@@ -154,11 +154,7 @@ in_new_root() {
         fail "no window titled $title within $wait s"
     fi
     local status=0
-    for _ in $(seq $((wait * 10))); do
-        kill -0 "$job" 2>/dev/null || break
-        sleep 0.1
-    done
-    if kill -0 "$job" 2>/dev/null; then
+    if ! wait_ended "$job" "$wait"; then
         fail "kelvarine still runs $wait s after the close request"
         kill -9 "$(cat "$work/pid")" 2>/dev/null || true
     fi

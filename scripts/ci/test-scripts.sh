@@ -121,8 +121,7 @@ set(CMAKE_DISABLE_FIND_PACKAGE_PNG ON)
 CMAKE
 fresh_tree() {
     local tree=$work/$1
-    mkdir -p "$tree"
-    git ls-files -co --exclude-standard | grep -v '^build' | tar -cf - -T - | tar -xf - -C "$tree"
+    copy_tree "$tree"
     echo "$tree"
 }
 

@@ -54,10 +54,8 @@ program=
 sway_pid=
 # stop PID: asks PID to end, and ends it after 5 s if it has not.
 stop() {
-    local deadline=$((SECONDS + 5))
     kill "$1" 2>/dev/null || return 0
-    while kill -0 "$1" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.1; done
-    kill -KILL "$1" 2>/dev/null || true
+    wait_ended "$1" 5 || kill -KILL "$1" 2>/dev/null || true
     wait "$1" 2>/dev/null || true # (nothing to wait for in a process not this shell's child)
 }
 cleanup() {
@@ -194,9 +192,7 @@ $exact || fail "the capture is not the board (kept as $kept): $line"
 echo "test-sway: SDL $sdl_version: the window $how at $width x $height, every pixel exact ($kept)"
 
 swaymsg '[app_id=kelvarine] kill' >/dev/null
-deadline=$((SECONDS + 10))
-while kill -0 "$program" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.1; done
-kill -0 "$program" 2>/dev/null && fail "the program did not end within 10 s of sway's close"
+wait_ended "$program" 10 || fail "the program did not end within 10 s of sway's close"
 status=0
 wait "$program" || status=$?
 program=
@@ -227,8 +223,7 @@ taken=$(cat "$work/driver")
 [ "$taken" = "$expected" ] ||
     fail "with both displays the program took $taken, a plain SDL program takes $expected"
 kill -TERM "$program"
-deadline=$((SECONDS + 10))
-while kill -0 "$program" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.1; done
+wait_ended "$program" 10 || true
 status=0
 wait "$program" || status=$?
 program=

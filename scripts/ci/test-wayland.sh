@@ -129,9 +129,8 @@ until_shot() {
 # ended_cleanly WHAT: waits up to 10 s for the program to end after WHAT, then checks
 # status 0 and nothing on standard output.
 ended_cleanly() {
-    local deadline=$((SECONDS + 10)) status=0
-    while kill -0 "$program" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.1; done
-    kill -0 "$program" 2>/dev/null && fail "the program did not end within 10 s of $1"
+    local status=0
+    wait_ended "$program" 10 || fail "the program did not end within 10 s of $1"
     wait "$program" || status=$?
     program=
     [ "$status" -eq 0 ] || fail "$1 ended the program with status $status, expected 0"

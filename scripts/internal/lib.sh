@@ -208,6 +208,26 @@ wait_written() {
     [ -s "$1" ]
 }
 
+# wait_ended PID SECONDS: waits until process PID has ended, for at most SECONDS; fails
+# when it still runs then.
+wait_ended() {
+    local deadline=$((SECONDS + $2))
+    while kill -0 "$1" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.1; done
+    ! kill -0 "$1" 2>/dev/null
+}
+
+# copy_tree DIR: copies this tree's files into DIR (made when missing): what git knows of
+# (committed, changed and new, without what it ignores, the builds among them), or where
+# this is no git clone, everything but the builds, dist/ and .git.
+copy_tree() {
+    mkdir -p "$1" || return 1
+    if git rev-parse --git-dir >/dev/null 2>&1; then
+        git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf - | tar -xf - -C "$1"
+    else
+        tar --exclude='./build*' --exclude=./dist --exclude=./.git -cf - . | tar -xf - -C "$1"
+    fi
+}
+
 # start_xvfb: starts a virtual X server on a free display, exports DISPLAY and sets
 # XVFB_PID. Stop it with stop_xvfb.
 start_xvfb() {
@@ -348,18 +368,17 @@ debian_mirror() {
     echo "${uri:-http://deb.debian.org/debian}"
 }
 
-# debian_root SUITE DIR [ARCH]: makes DIR (new or empty) a brand-new minimal root of Debian
-# SUITE, made by debootstrap --variant=minbase from the machine's own mirror, for ARCH (a
-# Debian architecture; the machine's own when not given). A root of another architecture
-# runs its programs under qemu-user, which binfmt_misc must have registered (as
-# scripts/ci/test-package.sh does). The first root of a suite and architecture is kept as
-# a tarball in $KELVARINE_CACHE/roots/ (SUITE-minbase.tar.gz for the machine's own
+# debian_root SUITE DIR [ARCH]: makes DIR (new or empty) a brand-new minimal root of
+# Debian SUITE, made by debootstrap --variant=minbase from the machine's own mirror, for
+# ARCH (a Debian architecture; the machine's own when not given). A root of another
+# architecture runs its programs under qemu-user, which binfmt_misc must have registered
+# (as scripts/ci/test-package.sh does). The first root of a suite and architecture is kept
+# as a tarball in $KELVARINE_CACHE/roots/ (SUITE-minbase.tar.gz for the machine's own
 # architecture, SUITE-ARCH-minbase.tar.gz for another) and later roots are unpacked from
-# it. Inside the
-# root, apt accepts a suite whose Release file is past its date, and what it downloads is
-# kept in $KELVARINE_CACHE/roots/SUITE[-ARCH]-archives/: a new root's apt starts with those
-# packages in a folder of its own, and remove_root adds what it downloaded, so a later root
-# of the suite downloads nothing it has. Needs root.
+# it. Inside the root, apt accepts a suite whose Release file is past its date, and what
+# it downloads is kept in $KELVARINE_CACHE/roots/SUITE[-ARCH]-archives/: a new root's apt
+# starts with those packages in a folder of its own, and remove_root adds what it
+# downloaded, so a later root of the suite downloads nothing it has. Needs root.
 debian_root() {
     local suite=$1 dir=$2 arch=${3:-} name=$1
     local own
@@ -520,8 +539,8 @@ unset option
 # (sdl_source) with SDL's CMake, in Release and with the arguments given, and installs it
 # into PREFIX, which appears only once the install is complete. Callers hold PREFIX's lock
 # (cache_fill), so that two runs never build the same one at once. NAME is the target, for
-# the messages. BUILD_JOBS caps the build jobs. (Called
-# where errexit does not hold: every step checks.)
+# the messages. BUILD_JOBS caps the build jobs. (Called where errexit does not hold: every
+# step checks.)
 build_sdl_from_source() {
     local prefix=$1 name=$2 source work
     shift 2
