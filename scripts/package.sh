@@ -6,11 +6,20 @@
 #
 #   scripts/package.sh [deb] [arm64] [windows] [web]    (all four when none is named)
 #
-# The Debian package is built with Debian's hardening flags (dpkg-buildflags, and what newer
-# dpkg adds) in build-package/ and checked with lintian, whose errors fail the script; the
-# arm64 one is cross-built in a brand-new Debian 12 root of its own (needs root, sudo
-# otherwise); the Windows and web builds are the ones of scripts/build-windows.sh and
+# Each Debian package is built in a brand-new root of Debian 11, the oldest Debian the
+# program supports, whatever this machine's release, so that one package serves Debian 11
+# and every later one (needs root, sudo otherwise). The tree's files are copied into the
+# root, and scripts/internal/build-deb.sh builds there with Debian's hardening flags, proves
+# from the program that they took and lints the package with Debian 11's lintian, whose
+# errors and warnings fail. "deb" is this machine's architecture; "arm64" is cross-built
+# with Debian's cross compiler and arm64 packages. The two roots are made side by side
+# (their logs: build-package/package.log, build-package-arm64/package.log), and a package
+# in dist/ that was built from the same files at the same commit time is kept (delete it
+# to build it again). The Windows and web builds are those of scripts/build-windows.sh and
 # scripts/build-web.sh. The same commit makes the same bytes (see below).
+#
+# KELVARINE_PACKAGE_ALSO=DIR (for the tests) builds the Debian packages of the tree in DIR,
+# another clone, as well, in the same roots, into DIR/dist/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/internal/lib.sh
@@ -28,32 +37,33 @@ for kind in "${kinds[@]}"; do
 done
 
 jobs=$BUILD_JOBS
+# Every file and folder made under one umask, as dpkg-buildpackage does (CPack takes the
+# staged files' modes), dist/ among them.
+umask 022
 mkdir -p dist
-# KELVARINE_DEB_ARCH (set by package_arm64 inside its root) makes "deb" a cross build.
-cross_arch=${KELVARINE_DEB_ARCH:-}
-case $cross_arch in
-'' | "$(dpkg --print-architecture 2>/dev/null)") cross_arch= ;;
-arm64) cross_triple=aarch64-linux-gnu ;;
-*)
-    echo "KELVARINE_DEB_ARCH=$cross_arch: only arm64 is cross-built" >&2
-    exit 2
-    ;;
-esac
+
+# tree_epoch DIR: the time stamp of the packages of the tree in DIR: SOURCE_DATE_EPOCH when
+# set for this tree, else its commit's time; empty when it has neither.
+given_epoch=${SOURCE_DATE_EPOCH:-}
+tree_epoch() {
+    if [ "$1" = . ] && [ -n "$given_epoch" ]; then
+        echo "$given_epoch"
+    else
+        git -C "$1" log -1 --format=%ct 2>/dev/null || true
+    fi
+}
 
 # The same commit makes the same bytes, wherever and whenever it is built: every time stamp
 # in the packages is the commit's (SOURCE_DATE_EPOCH, which CPack and the compilers honour;
-# a zip stores local time, hence UTC), and every file and folder is made under one umask, as
-# dpkg-buildpackage does.
-if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
-    if SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null) && [ -n "$SOURCE_DATE_EPOCH" ]; then
-        export SOURCE_DATE_EPOCH
-    else
-        unset SOURCE_DATE_EPOCH
-        echo "Not a git clone and no SOURCE_DATE_EPOCH: the packages carry today's times"
-    fi
+# a zip stores local time, hence UTC).
+SOURCE_DATE_EPOCH=$(tree_epoch .)
+if [ -n "$SOURCE_DATE_EPOCH" ]; then
+    export SOURCE_DATE_EPOCH
+else
+    unset SOURCE_DATE_EPOCH
+    echo "Not a git clone and no SOURCE_DATE_EPOCH: the packages carry today's times"
 fi
 export TZ=UTC
-umask 022
 
 # cpack_into BUILD_DIR: makes BUILD_DIR's package with CPack and moves it into dist/
 # (CPack's own work files stay in the build folder). Prints the package's path.
@@ -75,116 +85,74 @@ cpack_into() {
     done
 }
 
-# deb_flags VARIABLE: dpkg-buildflags' value of VARIABLE with every hardening feature, for
-# the architecture being built (DEB_HOST_ARCH when set), plus what newer dpkg adds to +all:
-# stack-clash protection, and control-flow protection (x86-64: IBT and shadow-stack marks;
-# arm64: pointer authentication and branch targets).
-deb_flags() {
-    local value arch
-    value=$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1")
-    arch=${DEB_HOST_ARCH:-$(dpkg --print-architecture)}
-    case $1 in
-    CXXFLAGS)
-        [[ $value == *-fstack-clash-protection* ]] || value+=" -fstack-clash-protection"
-        case $arch in
-        amd64) [[ $value == *-fcf-protection* ]] || value+=" -fcf-protection" ;;
-        arm64) [[ $value == *-mbranch-protection* ]] || value+=" -mbranch-protection=standard" ;;
-        esac
-        ;;
-    LDFLAGS)
-        # The program and every object compiled here carry the IBT and shadow-stack marks,
-        # and the linker keeps them only when all of its inputs do. Debian 12's C library
-        # start files (crt1.o, crti.o, crtn.o: _start, _init, _fini) carry none, though
-        # they are plain calls and returns, so the linker is told to mark the program.
-        if [ "$arch" = amd64 ] && ! readelf -n "$(${CXX:-g++} -print-file-name=crti.o)" 2>/dev/null |
-            grep -q 'x86 feature: IBT, SHSTK'; then
-            value+=" -Wl,-z,ibt -Wl,-z,shstk"
+own_arch=$(dpkg --print-architecture 2>/dev/null || echo amd64)
+
+# deb_folder ARCH: the build folder of ARCH's package (its lock, stamp and log; the build
+# itself is in the root).
+deb_folder() {
+    if [ "$1" = "$own_arch" ]; then echo build-package; else echo "build-package-$1"; fi
+}
+
+# deb_stamp DIR ARCH: what ARCH's package of the tree in DIR is made from: its files (as
+# copy_tree copies them), their time stamp and the architecture.
+deb_stamp() {
+    local files
+    files=$(cd "$1" && tree_archive --owner=0 --group=0 --numeric-owner --mtime=@0 | sha256sum)
+    echo "${files%% *} $(tree_epoch "$1") $2"
+}
+
+# deb_up_to_date DIR ARCH: whether DIR/dist/ holds ARCH's package built from what the tree
+# in DIR is now (the stamp in its build folder, written with the package, says so).
+deb_up_to_date() {
+    local stamp
+    stamp=$(cd "$1" && pwd)/$(deb_folder "$2")/package.stamp
+    [ -f "$stamp" ] && [ "$(head -n 1 "$stamp")" = "$(deb_stamp "$1" "$2")" ] &&
+        (cd "$1/dist" 2>/dev/null && tail -n +2 "$stamp" | sha256sum --quiet -c - >/dev/null 2>&1)
+}
+
+# dist_of DIR: DIR/dist as the messages name it.
+dist_of() { if [ "$1" = . ]; then echo dist; else echo "$1/dist"; fi; }
+
+# deb_in_root ARCH: ARCH's package of this tree (and of KELVARINE_PACKAGE_ALSO's), each
+# built in the same brand-new Debian 11 root unless up to date, into its dist/.
+deb_in_root() {
+    local arch=$1 trees=() dir
+    for dir in . ${KELVARINE_PACKAGE_ALSO:+"$KELVARINE_PACKAGE_ALSO"}; do
+        if deb_up_to_date "$dir" "$arch"; then
+            echo "$(dist_of "$dir")/ holds the $arch package built from these files before: kept"
+        else
+            trees+=("$dir")
         fi
-        ;;
-    esac
-    echo "$value"
-}
-
-# build_deb: configures build-package/ (build-package-ARCH/ for a cross build: KELVARINE_DEB_ARCH
-# and its toolchain file) with the hardening flags, builds the program and makes the package in
-# dist/. Prints the package's path.
-build_deb() {
-    local build=build-package cmake_args=()
-    if [ -n "$cross_arch" ]; then
-        build=build-package-$cross_arch
-        cmake_args+=(--toolchain "$PWD/cmake/$cross_triple.cmake")
-    fi
-    # Given as cache entries, which hold on a build folder configured before (CXXFLAGS and
-    # LDFLAGS in the environment are read only by the first configure).
-    cmake -S . -B "$build" "${cmake_args[@]}" -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_CXX_FLAGS="$(deb_flags CPPFLAGS) $(deb_flags CXXFLAGS)" \
-        -DCMAKE_EXE_LINKER_FLAGS="$(deb_flags LDFLAGS)" \
-        -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF -DKELVARINE_BENCHMARKS=OFF >/dev/null
-    cmake --build "$build" --parallel "$jobs" --target kelvarine >&2
-    cpack_into "$build"
-}
-
-# lint_deb DEB: lintian's report; its errors fail.
-lint_deb() {
-    local deb=$1 report
-    need_packages lintian
-    report=$(lintian --info --tag-display-limit 0 "$deb" 2>&1) || true
-    [ -z "$report" ] || echo "$report"
-    if grep -q '^E: ' <<<"$report"; then
-        echo "lintian found errors in $deb" >&2
-        return 1
-    fi
-    echo "lintian: no errors in $deb"
-}
-
-package_deb() {
-    # dpkg-shlibdeps (dpkg-dev) names the libraries' packages, and file finds the programs
-    # for it.
-    if [ -n "$cross_arch" ]; then
-        # Only inside a root of its own (package_arm64): it adds a foreign architecture to apt.
-        if [ "${KELVARINE_IN_ROOT:-0}" != 1 ]; then
-            echo "KELVARINE_DEB_ARCH=$cross_arch is for a root of its own: use scripts/package.sh $cross_arch" >&2
-            return 1
-        fi
-        dpkg --print-foreign-architectures | grep -qx "$cross_arch" || dpkg --add-architecture "$cross_arch"
-        # g++ builds the board's facts for this machine, the cross compiler the program.
-        need_packages g++ make cmake dpkg-dev file "g++-$cross_triple" "libsdl2-dev:$cross_arch"
-        export DEB_HOST_ARCH=$cross_arch
-    else
-        need_packages "${BUILD_PACKAGES[@]}" dpkg-dev file
-    fi
-    local deb
-    deb=$(build_deb)
-    echo "Built $deb"
-    # A cross build's lintian runs outside its root.
-    [ -n "$cross_arch" ] || lint_deb "$deb"
-}
-
-# package_arm64: the Debian package for arm64, cross-built from Debian's own arm64 packages
-# in a brand-new Debian 12 root (so this machine's apt gets no foreign architecture), from
-# this tree's files as they are; then lintian here.
-package_arm64() {
+    done
+    [ ${#trees[@]} -gt 0 ] || return 0
     local root
-    root=$(mktemp -d "${TMPDIR:-/var/tmp}/kelvarine-cross.XXXXXX")
+    root=$(mktemp -d "${TMPDIR:-/var/tmp}/kelvarine-deb.XXXXXX")
     # shellcheck disable=SC2064
     trap "remove_root '$root'" EXIT
-    debian_root bookworm "$root"
-    local src=$root/root/kelvarine
-    # The tree's files (committed, changed or new), not its builds.
-    copy_tree "$src"
-    echo "Cross-building the arm64 package in a Debian 12 root"
-    in_root "$root" env KELVARINE_IN_ROOT=1 KELVARINE_DEB_ARCH=arm64 KELVARINE_JOBS="$jobs" \
-        ${SOURCE_DATE_EPOCH:+SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH} \
-        bash -c 'cd /root/kelvarine && bash scripts/package.sh deb' || return 1
-    local deb
-    deb=$(ls "$src"/dist/kelvarine_*_arm64.deb)
-    cp "$deb" dist/
-    [ -f "$deb.sha256" ] && cp "$deb.sha256" dist/
+    debian_root bullseye "$root"
+    # The builder from this tree, and each tree's files (committed, changed or new).
+    mkdir -p "$root/root/builder"
+    cp scripts/internal/build-deb.sh scripts/internal/check-hardening.sh \
+        scripts/internal/lib.sh "$root/root/builder/"
+    local i=0 inside stamp epoch deb out
+    for dir in "${trees[@]}"; do
+        i=$((i + 1))
+        inside=/root/tree$i
+        stamp=$(deb_stamp "$dir" "$arch")
+        epoch=$(tree_epoch "$dir")
+        (cd "$dir" && copy_tree "$root$inside")
+        in_root "$root" env KELVARINE_JOBS="$jobs" TZ=UTC ${epoch:+SOURCE_DATE_EPOCH=$epoch} \
+            bash /root/builder/build-deb.sh "$arch" "$inside" || return 1
+        deb=$(cd "$root$inside/dist" && ls kelvarine_*_"$arch".deb)
+        out=$(dist_of "$dir")
+        mkdir -p "$dir/dist" "$dir/$(deb_folder "$arch")"
+        cp "$root$inside/dist/$deb" "$root$inside/dist/$deb.sha256" "$dir/dist/"
+        { echo "$stamp" && (cd "$dir/dist" && sha256sum "$deb"); } \
+            >"$dir/$(deb_folder "$arch")/package.stamp"
+        echo "Built $out/$deb"
+    done
     remove_root "$root"
     trap - EXIT
-    deb=dist/$(basename "$deb")
-    echo "Built $deb"
-    lint_deb "$deb"
 }
 
 package_windows() {
@@ -202,11 +170,25 @@ package_web() {
 }
 
 # Runs started together in one clone (this script, and the tests that call it) take turns
-# at each package, since they share its build folder and dist/.
+# at each package, since they share its build folder and dist/. The Debian packages' roots
+# are built in the background meanwhile, each into its log.
+deb_jobs=() deb_logs=() deb_names=()
 for kind in "${kinds[@]}"; do
     case $kind in
-    deb) folder=build-package${cross_arch:+-$cross_arch} ;;
-    arm64) folder=dist ;;
+    deb | arm64)
+        arch=$own_arch
+        [ "$kind" = deb ] || arch=arm64
+        folder=$(deb_folder "$arch")
+        mkdir -p "$folder"
+        log=$folder/package.log
+        echo "The $arch package is built in a Debian 11 root (its log: $log)"
+        (
+            take_lock "$folder/.package.lock"
+            deb_in_root "$arch"
+        ) >"$log" 2>&1 &
+        deb_jobs+=($!) deb_logs+=("$log") deb_names+=("$arch")
+        continue
+        ;;
     windows) folder=build-windows ;;
     web) folder=${KELVARINE_WEB_BUILD:-build-web} ;;
     esac
@@ -216,3 +198,17 @@ for kind in "${kinds[@]}"; do
     "package_$kind"
     drop_lock "$lock"
 done
+
+failed=()
+for i in "${!deb_jobs[@]}"; do
+    if wait "${deb_jobs[$i]}"; then
+        cat "${deb_logs[$i]}"
+    else
+        tail -n 40 "${deb_logs[$i]}"
+        failed+=("${deb_names[$i]} (its log: ${deb_logs[$i]})")
+    fi
+done
+if [ ${#failed[@]} -gt 0 ]; then
+    echo "The Debian package failed: ${failed[*]}" >&2
+    exit 1
+fi

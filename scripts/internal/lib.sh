@@ -216,16 +216,20 @@ wait_ended() {
     ! kill -0 "$1" 2>/dev/null
 }
 
-# copy_tree DIR: copies this tree's files into DIR (made when missing): what git knows of
-# (committed, changed and new, without what it ignores, the builds among them), or where
-# this is no git clone, everything but the builds, dist/ and .git.
-copy_tree() {
-    mkdir -p "$1" || return 1
+# tree_archive [TAR-OPTION...]: a tar archive, on standard output, of this tree's files:
+# what git knows of (committed, changed and new, without what it ignores, the builds among
+# them), or where this is no git clone, everything but the builds, dist/ and .git.
+tree_archive() {
     if git rev-parse --git-dir >/dev/null 2>&1; then
-        git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf - | tar -xf - -C "$1"
+        git ls-files -z --cached --others --exclude-standard | tar --null -T - "$@" -cf -
     else
-        tar --exclude='./build*' --exclude=./dist --exclude=./.git -cf - . | tar -xf - -C "$1"
+        tar --exclude='./build*' --exclude=./dist --exclude=./.git "$@" -cf - .
     fi
+}
+
+# copy_tree DIR: copies this tree's files (tree_archive) into DIR (made when missing).
+copy_tree() {
+    mkdir -p "$1" && tree_archive | tar -xf - -C "$1"
 }
 
 # start_xvfb: starts a virtual X server on a free display, exports DISPLAY and sets
@@ -407,6 +411,11 @@ debian_root() {
     as_root rm -f "$dir/etc/apt/apt.conf.d/docker-clean"
     echo 'Binary::apt::APT::Keep-Downloaded-Packages "true";' |
         as_root tee "$dir/etc/apt/apt.conf.d/99kelvarine-keep-debs" >/dev/null
+    # A root lives for one test: dpkg need not sync every file it writes, and man-db (which
+    # lintian brings) need not index the manual pages, which takes it half a minute.
+    echo force-unsafe-io | as_root tee "$dir/etc/dpkg/dpkg.cfg.d/99kelvarine-unsafe-io" >/dev/null
+    echo 'man-db man-db/auto-update boolean false' |
+        as_root chroot "$dir" debconf-set-selections
 }
 
 # make_root_tarball SUITE ARCH TARBALL: debootstraps a minimal root of SUITE for ARCH and

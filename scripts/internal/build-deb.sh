@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# The Debian package's build, run by scripts/package.sh inside the brand-new Debian root it
+# makes for it (as root; nowhere else):
+#   build-deb.sh ARCH TREE
+# In TREE, a copy of a source tree, it builds the program for ARCH (the root's own
+# architecture, or arm64 cross-built from Debian's own arm64 packages) with Debian's
+# hardening flags in build-package[-ARCH]/, proves from the unstripped program that they
+# took (check-hardening.sh beside this script), makes the package with CPack into dist/,
+# and lints it with this suite's lintian, run as the user nobody: an error or a warning
+# fails. The optimisation level is dpkg-buildflags' -O2 (CMake's Release level, -O3, is
+# left out).
+set -euo pipefail
+arch=$1
+here=$(cd "$(dirname "$0")" && pwd)
+cd "$2"
+source "$here/lib.sh"
+
+own=$(dpkg --print-architecture)
+cmake_args=()
+if [ "$arch" = "$own" ]; then
+    prefix=
+    folder=build-package
+    need_packages "${BUILD_PACKAGES[@]}" dpkg-dev file lintian
+else
+    [ "$arch" = arm64 ] || {
+        echo "build-deb.sh: only arm64 is cross-built, not $arch" >&2
+        exit 2
+    }
+    triple=aarch64-linux-gnu
+    prefix=$triple-
+    folder=build-package-$arch
+    dpkg --print-foreign-architectures | grep -qx "$arch" || dpkg --add-architecture "$arch"
+    # g++ builds the board's facts for this machine, the cross compiler the program; its
+    # binutils read the program for the check.
+    need_packages g++ make cmake dpkg-dev file lintian "g++-$triple" "libsdl2-dev:$arch"
+    export DEB_HOST_ARCH=$arch
+fi
+
+# deb_flags VARIABLE: dpkg-buildflags' value of VARIABLE with every hardening feature, plus
+# what newer dpkg adds to +all: stack-clash protection and control-flow protection (x86-64:
+# indirect branch tracking and shadow stacks; arm64: pointer authentication and branch
+# targets). Read in the tree, whose path its -ffile-prefix-map maps to ".".
+deb_flags() {
+    local value
+    value=$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1")
+    if [ "$1" = CXXFLAGS ]; then
+        [[ $value == *-fstack-clash-protection* ]] || value+=" -fstack-clash-protection"
+        case $arch in
+        amd64) [[ $value == *-fcf-protection* ]] || value+=" -fcf-protection" ;;
+        arm64) [[ $value == *-mbranch-protection* ]] || value+=" -mbranch-protection=standard" ;;
+        esac
+    fi
+    echo "$value"
+}
+
+# lint DEB: this suite's lintian, as the user nobody, on a copy of DEB that nobody can read.
+lint() {
+    local deb=$1 copy report status=0
+    copy=$(mktemp -d)
+    cp "$deb" "$copy/"
+    chmod -R a+rX "$copy"
+    report=$(cd "$copy" && setpriv --reuid=nobody --regid=nogroup --clear-groups \
+        env HOME="$copy" lintian --fail-on error,warning --display-info \
+        --no-tag-display-limit "$copy/$(basename "$deb")" 2>&1) || status=$?
+    rm -rf "$copy"
+    [ -z "$report" ] || echo "$report"
+    if [ $status != 0 ]; then
+        echo "lintian $(lintian --version | sed 's/^Lintian v//') found errors or warnings in $(basename "$deb")" >&2
+        return 1
+    fi
+    echo "lintian $(lintian --version | sed 's/^Lintian v//'): no errors and no warnings in $(basename "$deb")"
+}
+
+toolchain=()
+[ -z "$prefix" ] || toolchain=(-DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/$triple.cmake")
+# The flags as cache entries, which hold on a build folder configured before (CXXFLAGS and
+# LDFLAGS in the environment are read only by the first configure).
+cmake -S . -B "$folder" "${toolchain[@]}" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_CXX_FLAGS="$(deb_flags CPPFLAGS) $(deb_flags CXXFLAGS)" \
+    -DCMAKE_CXX_FLAGS_RELEASE=-DNDEBUG \
+    -DCMAKE_EXE_LINKER_FLAGS="$(deb_flags LDFLAGS)" \
+    -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF -DKELVARINE_BENCHMARKS=OFF >/dev/null
+cmake --build "$folder" --parallel "$BUILD_JOBS" --target kelvarine >/dev/null
+bash "$here/check-hardening.sh" "$folder/kelvarine" "$arch" "$prefix"
+rm -rf "$folder/cpack" dist
+mkdir dist
+cpack --config "$folder/CPackConfig.cmake" -B "$folder/cpack" >"$folder/cpack.log" 2>&1 || {
+    tail -n 30 "$folder/cpack.log" >&2
+    echo "cpack failed in $PWD/$folder" >&2
+    exit 1
+}
+mv "$folder"/cpack/*.deb "$folder"/cpack/*.deb.sha256 dist/
+lint dist/*.deb
