@@ -384,16 +384,10 @@ debian_mirror() {
 # starts with those packages in a folder of its own, and remove_root adds what it
 # downloaded, so a later root of the suite downloads nothing it has. Needs root.
 debian_root() {
-    local suite=$1 dir=$2 arch=${3:-} name=$1
-    local own
-    own=$(dpkg --print-architecture 2>/dev/null || true)
-    [ -z "$arch" ] || [ "$arch" = "$own" ] || name=$suite-$arch
-    local tarball="$KELVARINE_CACHE/roots/$name-minbase.tar.gz"
+    local suite=$1 dir=$2 arch=${3:-} name tarball
+    name=$(root_name "$suite" "$arch")
+    tarball=$(root_tarball "$suite" "$arch") || return 1
     mkdir -p "$dir"
-    if [ ! -s "$tarball" ]; then
-        with_lock "$tarball.lock" make_root_tarball "$suite" "${arch:-$own}" "$tarball" ||
-            return 1
-    fi
     as_root tar -C "$dir" --numeric-owner -xzf "$tarball"
     # A root that others cannot enter (mktemp's mode) keeps apt's own user out of it.
     as_root chmod 0755 "$dir"
@@ -416,6 +410,26 @@ debian_root() {
     echo force-unsafe-io | as_root tee "$dir/etc/dpkg/dpkg.cfg.d/99kelvarine-unsafe-io" >/dev/null
     echo 'man-db man-db/auto-update boolean false' |
         as_root chroot "$dir" debconf-set-selections
+}
+
+# root_name SUITE [ARCH]: the name of SUITE's roots for ARCH in the cache: SUITE for the
+# machine's own architecture, SUITE-ARCH for another.
+root_name() {
+    local own
+    own=$(dpkg --print-architecture 2>/dev/null || true)
+    if [ -z "${2:-}" ] || [ "$2" = "$own" ]; then echo "$1"; else echo "$1-$2"; fi
+}
+
+# root_tarball SUITE [ARCH]: the kept tarball of SUITE's minimal root for ARCH (see
+# debian_root), debootstrapped first when it is missing. Prints its path.
+root_tarball() {
+    local tarball own
+    tarball="$KELVARINE_CACHE/roots/$(root_name "$1" "${2:-}")-minbase.tar.gz"
+    own=$(dpkg --print-architecture 2>/dev/null || true)
+    if [ ! -s "$tarball" ]; then
+        with_lock "$tarball.lock" make_root_tarball "$1" "${2:-$own}" "$tarball" >&2 || return 1
+    fi
+    echo "$tarball"
 }
 
 # make_root_tarball SUITE ARCH TARBALL: debootstraps a minimal root of SUITE for ARCH and
