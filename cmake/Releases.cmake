@@ -90,20 +90,23 @@ function(kelvarine_valid_date out date)
   endif()
 endfunction()
 
+# The change log's lines are elements of CMake lists meanwhile: their own semicolons, and
+# those of the texts made from them, are this character until the texts are done.
+string(ASCII 1 kelvarine_semicolon)
+
 # kelvarine_xml(OUT TEXT): TEXT with XML's special characters escaped.
 function(kelvarine_xml out text)
-  string(REPLACE "&" "&amp;" text "${text}")
-  string(REPLACE "<" "&lt;" text "${text}")
-  string(REPLACE ">" "&gt;" text "${text}")
+  string(REPLACE "&" "&amp${kelvarine_semicolon}" text "${text}")
+  string(REPLACE "<" "&lt${kelvarine_semicolon}" text "${text}")
+  string(REPLACE ">" "&gt${kelvarine_semicolon}" text "${text}")
   set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
 function(kelvarine_releases changelog version contact)
   file(READ "${changelog}" content)
   get_filename_component(name "${changelog}" NAME)
-  # Each line one element of a list: its own semicolons are kept aside meanwhile.
-  string(ASCII 1 semicolon)
-  string(REPLACE ";" "${semicolon}" content "${content}")
+  # Each line one element of a list.
+  string(REPLACE ";" "${kelvarine_semicolon}" content "${content}")
   string(REPLACE "\n" ";" lines "${content}")
 
   set(versions "")
@@ -191,8 +194,8 @@ function(kelvarine_releases changelog version contact)
     string(APPEND appstream "      </description>\n    </release>\n")
   endforeach()
   string(REGEX REPLACE "\n\n$" "\n" debian "${debian}")
-  string(REPLACE "${semicolon}" ";" debian "${debian}")
-  string(REPLACE "${semicolon}" ";" appstream "${appstream}")
+  string(REPLACE "${kelvarine_semicolon}" ";" debian "${debian}")
+  string(REPLACE "${kelvarine_semicolon}" ";" appstream "${appstream}")
   string(REGEX REPLACE "\n$" "" appstream "${appstream}")
 
   set(KELVARINE_RELEASE_DATE "${release_${version}_date}" PARENT_SCOPE)

@@ -16,7 +16,7 @@ preset_build release --parallel "$BUILD_JOBS" --target kelvarine_bench
 bench=build/bench/kelvarine_bench
 if [ "${1:-}" = --brief ]; then
     shift
-    if "$bench" --help | grep -q 'benchmark_min_time=.*<float>s'; then
+    if LC_ALL=C "$bench" --help | grep -q 'benchmark_min_time=.*<float>s'; then
         min_time=0.01s
     else
         min_time=0.01

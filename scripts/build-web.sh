@@ -37,7 +37,7 @@ else
     sdl_version=$(basename "$sdl_src")
     sdl_version=${sdl_version#libsdl2-}
     em_version=$(emcc -dumpversion)
-    sdl_prefix="$KELVARINE_CACHE/emscripten-$em_version/sdl2-$sdl_version"
+    sdl_prefix="$KELVARINE_CACHE/emscripten-$em_version/sdl2-$sdl_version-$SDL_PACKAGE_BUILD"
 fi
 
 # web_sdl_ready PREFIX: whether PREFIX holds a finished SDL2 for Emscripten. The stamp is
@@ -53,7 +53,8 @@ build_web_sdl() {
     rm -rf "$build" "$part"
     mkdir -p "$(dirname "$prefix")"
     local start=$SECONDS
-    emcmake cmake -S "$sdl_src" -B "$build" -DCMAKE_BUILD_TYPE=Release \
+    CFLAGS="${CFLAGS:+$CFLAGS }$(sdl_path_map "$sdl_src" "$build" build-sdl2)" \
+        emcmake cmake -S "$sdl_src" -B "$build" -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_INSTALL_PREFIX="$part" -DSDL_SHARED=OFF -DSDL_STATIC=ON \
         -DSDL_TEST=OFF -DSDL_THREADS=OFF -DSDL_PTHREADS=OFF >"$log" 2>&1 || {
         tail -n 40 "$log" >&2
@@ -78,8 +79,13 @@ if [ -z "${KELVARINE_WEB_SDL2:-}" ]; then
 fi
 
 # emcmake supplies Emscripten's toolchain file; only a failure's output is shown.
+# The tree, the build folder and SDL2's prefix are written as ".", "build" and "sdl2" in
+# the file names the compiler records, so that the program carries no path of this machine.
+mkdir -p "$build"
+build_path=$(cd "$build" && pwd)
 configured=$(emcmake cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-    -DKELVARINE_BENCHMARKS=OFF -DSDL2_DIR="$sdl_prefix/lib/cmake/SDL2" 2>&1) || {
+    -DKELVARINE_BENCHMARKS=OFF -DSDL2_DIR="$sdl_prefix/lib/cmake/SDL2" \
+    -DCMAKE_CXX_FLAGS="-ffile-prefix-map=$PWD=. -ffile-prefix-map=$build_path=build -ffile-prefix-map=$sdl_prefix=sdl2" 2>&1) || {
     echo "$configured" >&2
     exit 1
 }

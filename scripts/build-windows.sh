@@ -42,12 +42,15 @@ else
     need_packages libsdl2-dev
     version=$(sdl_source) || exit 1
     version=${version##*/libsdl2-}
-    sdl=$KELVARINE_CACHE/sdl2-$version-mingw-w64-x86_64
+    sdl=$KELVARINE_CACHE/sdl2-$version-mingw-w64-x86_64-$SDL_PACKAGE_BUILD
     cache_fill "$sdl" has_sdl build_sdl || exit 1
 fi
 echo "SDL2 for MinGW-w64: $sdl"
 
-cmake --preset windows -DCMAKE_PREFIX_PATH="$sdl" -DSDL2_DIR="$sdl/lib/cmake/SDL2" >/dev/null
+# The tree and SDL2's prefix are written as "." and "sdl2" in the file names the compiler
+# records, so that the program carries no path of this machine.
+cmake --preset windows -DCMAKE_PREFIX_PATH="$sdl" -DSDL2_DIR="$sdl/lib/cmake/SDL2" \
+    -DCMAKE_CXX_FLAGS="-ffile-prefix-map=$PWD=. -ffile-prefix-map=$sdl=sdl2" >/dev/null
 cmake --build "$out" --parallel "$jobs" --target kelvarine
 
 # Beside the program: SDL2.dll and every DLL that it or they import from the compiler's
@@ -55,7 +58,7 @@ cmake --build "$out" --parallel "$jobs" --target kelvarine
 # What is left is Windows' own.
 cp "$sdl/bin/SDL2.dll" "$out/"
 beside=(SDL2.dll)
-imports() { "$triple-objdump" -p "$1" | sed -n 's/^[[:space:]]*DLL Name: //p'; }
+imports() { LC_ALL=C "$triple-objdump" -p "$1" | sed -n 's/^[[:space:]]*DLL Name: //p'; }
 declare -A seen=()
 todo=("$out/kelvarine.exe" "$out/SDL2.dll")
 system=()
@@ -76,6 +79,6 @@ while [ ${#todo[@]} -gt 0 ]; do
         fi
     done < <(imports "$file")
 done
-mapfile -t system < <(printf '%s\n' "${system[@]}" | sort -fu)
+mapfile -t system < <(printf '%s\n' "${system[@]}" | LC_ALL=C sort -fu)
 echo "Built $PWD/$out/kelvarine.exe; beside it: ${beside[*]}"
 echo "Imported from Windows itself: ${system[*]}"

@@ -62,7 +62,7 @@ build_and_test "$out/$triple" --toolchain "$toolchain" -DCMAKE_PREFIX_PATH="$sdl
 
 # The cross build's scene is a big-endian s390x program, and it runs as one: the file
 # compared is the one of this run.
-header=$(readelf -h "$out/$triple/scene")
+header=$(LC_ALL=C readelf -h "$out/$triple/scene")
 if ! grep -q 'big endian' <<<"$header" || ! grep -q 'IBM S/390' <<<"$header"; then
     echo "$out/$triple/scene is no big-endian s390x program" >&2
     exit 1

@@ -160,6 +160,7 @@ done
 
 # A CMake older than the build's minimum: the run and test commands say so in one sentence
 # before they build anything.
+minimum_cmake=$(sed -n 's/^cmake_minimum_required(VERSION \([0-9.]*\)).*/\1/p' CMakeLists.txt)
 mkdir -p "$work/old-cmake"
 cat >"$work/old-cmake/cmake" <<'SH'
 #!/bin/sh
@@ -168,9 +169,51 @@ SH
 chmod +x "$work/old-cmake/cmake"
 for script in run test; do
     check "scripts/$script.sh with CMake 3.16" 1 \
-        "CMake 3.16.3 found, but Kelvarine needs CMake $(sed -n 's/^cmake_minimum_required(VERSION \([0-9.]*\)).*/\1/p' CMakeLists.txt) or later." \
+        "CMake 3.16.3 found, but Kelvarine needs CMake $minimum_cmake or later." \
         env PATH="$work/old-cmake:$PATH" bash "scripts/$script.sh"
 done
+
+# No CMake at all, as on a bare system where nothing is to be installed: the sentence
+# prints though the scripts run under errexit.
+no_cmake=$(path_without no-cmake cmake)
+check "scripts/run.sh without CMake" 1 \
+    "No CMake found, but Kelvarine needs CMake $minimum_cmake or later." \
+    env KELVARINE_NO_INSTALL=1 PATH="$no_cmake" bash scripts/run.sh
+
+# Neither root nor sudo: need_packages says so plainly and names what is missing, as the
+# unprivileged user nobody with no sudo on its PATH (which only root can set up here).
+if [ "$(id -u)" = 0 ] && id nobody >/dev/null 2>&1; then
+    no_sudo=$(path_without no-sudo sudo)
+    shared=$(mktemp -d)
+    cp scripts/internal/lib.sh "$shared/"
+    chmod 711 "$work"
+    chmod 755 "$shared" "$no_sudo"
+    check "neither root nor sudo: needs root or sudo, names the packages" 1 \
+        "Installing $absent needs root or sudo, and this is neither root nor has sudo: install them as root (apt-get install $absent), or run this as root" \
+        setpriv --reuid=nobody --regid=nogroup --clear-groups env -i PATH="$no_sudo" HOME=/ \
+        bash -c "cd '$shared' && source ./lib.sh && need_packages g++ $absent"
+    rm -rf "$shared"
+else
+    echo "(not root: the check without root and sudo is left out)"
+fi
+
+# The releases in CHANGELOG.md: the project's version raised without an entry fails the
+# configure, naming the version; with one, the packages' texts carry its date and notes.
+version=$(sed -n 's/^project(Kelvarine VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+raised=${version%.*}.$((${version##*.} + 1))
+tree=$(fresh_tree raised-version)
+sed -i "s/^project(Kelvarine VERSION $version/project(Kelvarine VERSION $raised/" "$tree/CMakeLists.txt"
+check "the version raised to $raised without its entry in CHANGELOG.md" 1 \
+    "CHANGELOG.md has no entry for version $raised" \
+    bash -c "set -o pipefail; cd '$tree' && cmake -S . -B build 2>&1 | tr -s ' \n' '  '"
+sed -i "0,/^## /s//## $raised (2099-12-31)\n\n- Raised for the scripts' test.\n\n&/" "$tree/CHANGELOG.md"
+check "  and with its entry: the packages' texts carry it" 0 "" bash -c "cd '$tree' && cmake -S . -B build >/dev/null &&
+    grep -q '<release version=\"$raised\" date=\"2099-12-31\">' build/packaging/org.kelvarine.Kelvarine.metainfo.xml &&
+    grep -q 'Raised for the scripts' build/packaging/org.kelvarine.Kelvarine.metainfo.xml &&
+    head -n 3 build/packaging/changelog | grep -qx '  \* Raised for the scripts. test.' &&
+    grep -q '^kelvarine ($raised) unstable' build/packaging/changelog &&
+    grep -q 'Thu, 31 Dec 2099 00:00:00 +0000' build/packaging/changelog &&
+    grep -q '^.TH KELVARINE 1 2099-12-31 \"Kelvarine $raised\"' build/packaging/kelvarine.1"
 
 # An SDL older than the build's minimum, as its package states it and as only its header
 # does: configuring says so in one sentence.

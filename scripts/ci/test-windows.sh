@@ -31,7 +31,7 @@ exe=$(unpack_zip "$zip" "$unpacked" kelvarine.exe)/kelvarine.exe
 
 # Windows' exploit mitigations, as the PE header asks for them: ASLR (a dynamic base),
 # high-entropy (64-bit) ASLR and DEP (NX compatibility).
-characteristics=$(x86_64-w64-mingw32-objdump -p "$exe" |
+characteristics=$(LC_ALL=C x86_64-w64-mingw32-objdump -p "$exe" |
     sed -n '/^DllCharacteristics/,/^[^[:space:]]/p')
 for flag in DYNAMIC_BASE HIGH_ENTROPY_VA NX_COMPAT; do
     if ! grep -qw "$flag" <<<"$characteristics"; then

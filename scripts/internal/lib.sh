@@ -1,8 +1,9 @@
 # Shared by the run, test and benchmark scripts. Source it; do not run it.
 
 # need_packages PKG...: installs the Debian packages that are missing, with sudo only
-# when not root. apt-get's own output goes to build/apt.log; one line says what is being
-# installed, and a failure shows the end of the log.
+# when not root (neither root nor sudo: it says so, names them and fails). apt-get's own
+# output goes to build/apt.log; one line says what is being installed, and a failure shows
+# the end of the log.
 # It installs nothing, only names what is missing and goes on, when KELVARINE_NO_INSTALL=1
 # or on a machine without dpkg and apt-get; CMake then finds what it needs or says what
 # it did not find.
@@ -13,7 +14,7 @@ need_packages() {
         return 0
     fi
     for pkg in "$@"; do
-        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" ||
+        LC_ALL=C dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" ||
             missing+=("$pkg")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
@@ -24,6 +25,11 @@ need_packages() {
     if ! command -v apt-get >/dev/null 2>&1; then
         echo "No apt-get here, so nothing is installed; missing: ${missing[*]}"
         return 0
+    fi
+    if [ "$(id -u)" -ne 0 ] && ! command -v sudo >/dev/null 2>&1; then
+        echo "Installing ${missing[*]} needs root or sudo, and this is neither root nor has sudo:" \
+            "install them as root (apt-get install ${missing[*]}), or run this as root"
+        return 1
     fi
     local log=build/apt.log
     mkdir -p build
@@ -138,12 +144,15 @@ SWAY_PACKAGES=(sway swaybg grim libegl-mesa0 xkb-data python3)
 need_cmake() {
     local found needed
     needed=$(sed -n 's/^cmake_minimum_required(VERSION \([0-9.]*\)).*/\1/p' CMakeLists.txt)
-    found=$(cmake --version 2>/dev/null | sed -n 's/^cmake version \([0-9][0-9.]*\).*/\1/p')
+    # (Where there is no CMake, the pipeline fails: found stays empty, and errexit holds
+    # off until the sentence is out.)
+    found=$(LC_ALL=C cmake --version 2>/dev/null | sed -n 's/^cmake version \([0-9][0-9.]*\).*/\1/p') ||
+        found=
     if [ -z "$found" ]; then
         echo "No CMake found, but Kelvarine needs CMake $needed or later." >&2
         return 1
     fi
-    if [ "$(printf '%s\n%s\n' "$needed" "$found" | sort -V | head -n 1)" != "$needed" ]; then
+    if [ "$(printf '%s\n%s\n' "$needed" "$found" | LC_ALL=C sort -V | head -n 1)" != "$needed" ]; then
         echo "CMake $found found, but Kelvarine needs CMake $needed or later." >&2
         return 1
     fi
@@ -263,16 +272,24 @@ stop_xvfb() {
 # that a fresh clone or a rerun does not build them again. KELVARINE_CACHE overrides it.
 KELVARINE_CACHE=${KELVARINE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/kelvarine}
 
-# as_root CMD...: runs CMD as root, with sudo only when not root already.
+# as_root CMD...: runs CMD as root, with sudo only when not root already; without sudo,
+# says that CMD needs root and fails.
 as_root() {
-    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+    if [ "$(id -u)" -eq 0 ]; then
+        "$@"
+    elif command -v sudo >/dev/null 2>&1; then
+        sudo "$@"
+    else
+        echo "This needs root, and there is no sudo here: run it as root ($*)" >&2
+        return 1
+    fi
 }
 
 # add_deb_src: makes apt's source packages reachable by mirroring every binary package
 # entry of the machine's own apt sources as a deb-src entry (nothing is added when one is
 # there already).
 add_deb_src() {
-    if apt-get indextargets --format '$(CREATED_BY)' 2>/dev/null | grep -q '^Sources$'; then
+    if LC_ALL=C apt-get indextargets --format '$(CREATED_BY)' 2>/dev/null | grep -q '^Sources$'; then
         return 0
     fi
     local list=/etc/apt/sources.list.d/kelvarine-deb-src
@@ -306,8 +323,8 @@ sdl_source() {
     else
         need_packages dpkg-dev >&2
         add_deb_src >&2
-        version=$(apt-cache showsrc libsdl2 2>/dev/null | sed -n 's/^Version: //p' |
-            while read -r v; do echo "$v"; done | sort -V | tail -n 1)
+        version=$(LC_ALL=C apt-cache showsrc libsdl2 2>/dev/null | sed -n 's/^Version: //p' |
+            while read -r v; do echo "$v"; done | LC_ALL=C sort -V | tail -n 1)
         if [ -z "$version" ]; then
             echo "sdl_source: libsdl2-dev comes from $source, and apt knows no source of SDL2 itself" >&2
             return 1
@@ -505,7 +522,7 @@ remove_root() {
     # Deepest first, so that each one's parent is still there.
     while read -r mount; do
         as_root umount "$mount" 2>/dev/null || as_root umount -l "$mount"
-    done < <(awk -v root="$real/" 'index($2 "/", root) == 1 { print $2 }' /proc/mounts | sort -r)
+    done < <(awk -v root="$real/" 'index($2 "/", root) == 1 { print $2 }' /proc/mounts | LC_ALL=C sort -r)
     # Nothing may be deleted through a binding that is somehow still there.
     if grep -q " $real/" /proc/mounts; then
         echo "remove_root: $dir still has mounts; not deleting it" >&2
@@ -558,12 +575,24 @@ for option in X11 WAYLAND KMSDRM RPI VIVANTE DIRECTFB OPENGL OPENGLES VULKAN DBU
 done
 unset option
 
+# sdl_path_map SOURCE BUILD NAME: the compiler options that write SDL's SOURCE folder as its
+# own name (libsdl2-VERSION) and its BUILD folder as NAME, in file names the compiler
+# records (__FILE__, debug information).
+sdl_path_map() {
+    echo "-ffile-prefix-map=$1=$(basename "$1") -ffile-prefix-map=$2=$3"
+}
+
+# The name that SDL2 builds for a package's target carry in the cache beside SDL's version
+# and the target: a build made before their paths were mapped (sdl_path_map) is not taken.
+SDL_PACKAGE_BUILD=mapped
+
 # build_sdl_from_source PREFIX NAME CMAKE-ARGS...: builds Debian's source of SDL2
 # (sdl_source) with SDL's CMake, in Release and with the arguments given, and installs it
 # into PREFIX, which appears only once the install is complete. Callers hold PREFIX's lock
 # (cache_fill), so that two runs never build the same one at once. NAME is the target, for
-# the messages. BUILD_JOBS caps the build jobs. (Called where errexit does not hold: every
-# step checks.)
+# the messages. BUILD_JOBS caps the build jobs. The source's and the build's folders are
+# mapped to their names alone (sdl_path_map), so that what is built carries no path of the
+# cache. (Called where errexit does not hold: every step checks.)
 build_sdl_from_source() {
     local prefix=$1 name=$2 source work
     shift 2
@@ -571,7 +600,8 @@ build_sdl_from_source() {
     mkdir -p "$KELVARINE_CACHE" || return 1
     work=$(mktemp -d "$KELVARINE_CACHE/build-sdl2-$name.XXXXXX") || return 1
     echo "Building SDL2 for $name from $source into $prefix"
-    if ! cmake -S "$source" -B "$work/build" -DCMAKE_BUILD_TYPE=Release \
+    if ! CFLAGS="${CFLAGS:+$CFLAGS }$(sdl_path_map "$source" "$work" "build-sdl2-$name")" \
+        cmake -S "$source" -B "$work/build" -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_INSTALL_PREFIX="$work/install" -DSDL_TEST=OFF "$@" >"$work/log" 2>&1 ||
         ! cmake --build "$work/build" --parallel "$BUILD_JOBS" \
             >>"$work/log" 2>&1 ||
