@@ -24,9 +24,11 @@ cxx=$triple-g++-posix
 has_sdl() { [ -f "$1/lib/cmake/SDL2/SDL2Config.cmake" ] && [ -f "$1/bin/SDL2.dll" ]; }
 
 # build_sdl PREFIX: SDL2 for MinGW, built from Debian's source into PREFIX.
+# SDL2.dll's export table carries no time stamp (the linker's is the time of the build), so
+# that it is the same bytes whenever it is built.
 build_sdl() {
     build_sdl_from_source "$1" mingw-w64 --toolchain "$toolchain" -DSDL_SHARED=ON \
-        -DSDL_STATIC=OFF && has_sdl "$1"
+        -DSDL_STATIC=OFF -DCMAKE_SHARED_LINKER_FLAGS=-Wl,--no-insert-timestamp && has_sdl "$1"
 }
 
 if [ -n "${KELVARINE_WINDOWS_SDL2:-}" ]; then
@@ -47,10 +49,15 @@ else
 fi
 echo "SDL2 for MinGW-w64: $sdl"
 
-# The tree and SDL2's prefix are written as "." and "sdl2" in the file names the compiler
-# records, so that the program carries no path of this machine.
-cmake --preset windows -DCMAKE_PREFIX_PATH="$sdl" -DSDL2_DIR="$sdl/lib/cmake/SDL2" \
-    -DCMAKE_CXX_FLAGS="-ffile-prefix-map=$PWD=. -ffile-prefix-map=$sdl=sdl2" >/dev/null
+# SDL2 is taken through a link in the build folder, $out/sdl2, so that the linker, which
+# orders the program's import tables by their libraries' file names, sees the same relative
+# name for SDL2's on every machine; and the tree is written as "." in the file names the
+# compiler records: the program carries no path of this machine.
+mkdir -p "$out"
+ln -sfn "$sdl" "$out/sdl2"
+cmake --preset windows -DCMAKE_PREFIX_PATH="$PWD/$out/sdl2" \
+    -DSDL2_DIR="$PWD/$out/sdl2/lib/cmake/SDL2" -DCMAKE_CXX_FLAGS="-ffile-prefix-map=$PWD=." \
+    >/dev/null
 cmake --build "$out" --parallel "$jobs" --target kelvarine
 
 # Beside the program: SDL2.dll and every DLL that it or they import from the compiler's

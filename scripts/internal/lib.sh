@@ -583,8 +583,9 @@ sdl_path_map() {
 }
 
 # The name that SDL2 builds for a package's target carry in the cache beside SDL's version
-# and the target: a build made before their paths were mapped (sdl_path_map) is not taken.
-SDL_PACKAGE_BUILD=mapped
+# and the target: a build made before they were made the same bytes wherever they are
+# built (sdl_path_map; for Windows, no time stamp) is not taken.
+SDL_PACKAGE_BUILD=reproducible
 
 # build_sdl_from_source PREFIX NAME CMAKE-ARGS...: builds Debian's source of SDL2
 # (sdl_source) with SDL's CMake, in Release and with the arguments given, and installs it
