@@ -171,7 +171,10 @@ package_web() {
 
 # Runs started together in one clone (this script, and the tests that call it) take turns
 # at each package, since they share its build folder and dist/. The Debian packages' roots
-# are built in the background meanwhile, each into its log.
+# are built in the background meanwhile, each into its log (written while its lock is
+# held, and shown from a copy of this run's own).
+shown=$(mktemp -d)
+trap 'rm -rf "$shown"' EXIT
 deb_jobs=() deb_logs=() deb_names=()
 for kind in "${kinds[@]}"; do
     case $kind in
@@ -184,8 +187,13 @@ for kind in "${kinds[@]}"; do
         echo "The $arch package is built in a Debian 11 root (its log: $log)"
         (
             take_lock "$folder/.package.lock"
-            deb_in_root "$arch"
-        ) >"$log" 2>&1 &
+            # (errexit holds in the build, whose failure this shell then reports.)
+            set +e
+            (set -e; deb_in_root "$arch") >"$log" 2>&1
+            status=$?
+            cp "$log" "$shown/$arch.log"
+            exit $status
+        ) &
         deb_jobs+=($!) deb_logs+=("$log") deb_names+=("$arch")
         continue
         ;;
@@ -202,9 +210,9 @@ done
 failed=()
 for i in "${!deb_jobs[@]}"; do
     if wait "${deb_jobs[$i]}"; then
-        cat "${deb_logs[$i]}"
+        cat "$shown/${deb_names[$i]}.log"
     else
-        tail -n 40 "${deb_logs[$i]}"
+        tail -n 40 "$shown/${deb_names[$i]}.log" 2>/dev/null || true
         failed+=("${deb_names[$i]} (its log: ${deb_logs[$i]})")
     fi
 done

@@ -5,7 +5,8 @@
 # which the scripts fill the cache (a root's tarball and its downloads, Debian's source of
 # SDL2, an SDL2 built from it), with the scripts' own functions. Then two runs of
 # scripts/package.sh deb in one fresh clone of the committed HEAD, which share its build
-# folder too, must both succeed, one after the other. The cache is a new folder under
+# folder too, must both succeed, one after the other (with this machine's cache, for the
+# Debian 11 root that the package is built in). The cache is a new folder under
 # ${TMPDIR:-/var/tmp}, deleted afterwards. Needs root (sudo otherwise).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -64,12 +65,14 @@ left=$(find "$cache" -name '*.part' -o -name '.fetch.*' -o -name 'build-sdl2-*' 
 [ -z "$left" ] && ok "no work files are left in the cache" || fail "left in the cache: $left"
 
 # Two runs of scripts/package.sh in one clone share its build folder and dist/ as well: the
-# later one waits for the earlier's package, and both succeed.
+# later one waits for the earlier's package, and both succeed. They are started under umask
+# 077, as a careful user's shell may be; dist/ is made under the package's umask whatever
+# the caller's, and holds the package and its checksum alone.
 clone=$cache/clone
 git clone -q --no-hardlinks . "$clone"
 pids=()
 for run in one two; do
-    (cd "$clone" && KELVARINE_CACHE=$cache bash scripts/package.sh deb) >"$cache.package-$run.log" 2>&1 &
+    (umask 077 && cd "$clone" && bash scripts/package.sh deb) >"$cache.package-$run.log" 2>&1 &
     pids+=($!)
 done
 for i in 0 1; do
@@ -84,6 +87,11 @@ cat "$cache".package-*.log | grep -q '^Waiting while another run holds .*build-p
     ok "one waited for the other's build folder" || fail "neither waited for the other's build folder"
 ls "$clone"/dist/kelvarine_*.deb >/dev/null 2>&1 && ok "the package is in dist/" ||
     fail "no package in the clone's dist/"
+mode=$(stat -c %A "$clone/dist")
+[ "$mode" = drwxr-xr-x ] && ok "dist/ is $mode" || fail "dist/ is $mode, not drwxr-xr-x"
+others=$(ls -A "$clone/dist" | grep -vE '^kelvarine_[^/]+\.deb(\.sha256)?$' || true)
+[ -z "$others" ] && ok "dist/ holds the package and its checksum alone" ||
+    fail "dist/ holds more: $others"
 
 [ $failed = 0 ] && echo "cache: every check passed" || echo "cache: some checks failed"
 exit $failed
