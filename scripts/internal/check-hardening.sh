@@ -10,7 +10,8 @@
 #     protection: -fcf-protection (full) on amd64, -mbranch-protection=standard on arm64;
 #   - every function compiled from the tree's sources (the symbols in those units' address
 #     ranges, .debug_aranges, but for the cold parts GCC splits off) begins with its
-#     landing pad: endbr64 on amd64; bti c, or paciasp (which is one too), on arm64;
+#     landing pad: endbr64 on amd64; bti c, or paciasp (which is one too), on arm64 (GCC
+#     leaves it out of a static function that is only called directly; there is none);
 #   - the program carries a control-flow mark (x86: IBT, SHSTK; arm64: BTI) only where
 #     every start file it is linked with (Scrt1.o, crti.o, crtn.o) carries it, that is, only
 #     where the linker gave it on its own and no option forced it.
@@ -97,7 +98,7 @@ while IFS=$'\t' read -r name first; do
     [ -n "$name" ] || continue
     count=$((count + 1))
     grep -qE "^($pads)( |$)" <<<"$first" ||
-        fail "$("${prefix}c++filt" "$name") begins with '$first', not ${pads//|/ or } (GCC leaves the landing pad out of a static function that is only called directly)"
+        fail "$("${prefix}c++filt" "$name") begins with '$first', not ${pads//|/ or }"
 done <<<"$functions"
 [ $count -gt 0 ] || fail "no function of the tree's sources found in its address ranges"
 
