@@ -170,8 +170,10 @@ hardening() {
     rest=$(grep -v '^ Control flow integrity: ' <<<"$report" | tail -n +2)
     cf=$(sed -n 's/^ Control flow integrity: //p' <<<"$report")
     if [ $status = 0 ] && { [ "$arch" != amd64 ] || [ "$cf" = 'no, not found! (ignored)' ]; }; then
-        [ "$arch" = amd64 ] || cf=
-        ok "hardening-check /usr/bin/kelvarine of $(basename "$deb"):$(sed -n 's/^ \(.*\): \(yes\|unknown\).*/ \1: \2;/p' <<<"$rest" | tr -d '\n')${cf:+ Control flow integrity: ${cf% (ignored)}}"
+        local passed
+        passed=$(sed -n 's/^ \(.*\): \(yes\|unknown\).*/\1: \2/p' <<<"$rest")
+        [ "$arch" != amd64 ] || passed+=$'\n'"Control flow integrity: ${cf% (ignored)}"
+        ok "hardening-check /usr/bin/kelvarine of $(basename "$deb"): $(paste -sd ';' <<<"$passed" | sed 's/;/; /g')"
     else
         fail "hardening-check /usr/bin/kelvarine of $(basename "$deb") (status $status): $report"
     fi
