@@ -12,11 +12,12 @@
 # root, and scripts/internal/build-deb.sh builds there with Debian's hardening flags, proves
 # from the program that they took and lints the package with Debian 11's lintian, whose
 # errors and warnings fail. "deb" is this machine's architecture; "arm64" is cross-built
-# with Debian's cross compiler and arm64 packages. The two roots are made side by side
-# (their logs: build-package/package.log, build-package-arm64/package.log), and a package
-# in dist/ that was built from the same files at the same commit time is kept (delete it
-# to build it again). The Windows and web builds are those of scripts/build-windows.sh and
-# scripts/build-web.sh. The same commit makes the same bytes (see below).
+# with Debian's cross compiler and arm64 packages. A Debian package in dist/ that was built
+# from the same files at the same commit time is kept (delete it to build it again). The
+# Windows and web builds are those of scripts/build-windows.sh and scripts/build-web.sh.
+# Several packages are built at once, each into the log in its build folder
+# (build-package/, build-package-arm64/, build-windows/, build-web/: package.log), shown
+# when all have ended. The same commit makes the same bytes (see below).
 #
 # KELVARINE_PACKAGE_ALSO=DIR (for the tests) builds the Debian packages of the tree in DIR,
 # another clone, as well, in the same roots, into DIR/dist/.
@@ -169,54 +170,61 @@ package_web() {
     echo "Built $zip"
 }
 
-# Runs started together in one clone (this script, and the tests that call it) take turns
-# at each package, since they share its build folder and dist/. The Debian packages' roots
-# are built in the background meanwhile, each into its log (written while its lock is
-# held, and shown from a copy of this run's own).
-shown=$(mktemp -d)
-trap 'rm -rf "$shown"' EXIT
-deb_jobs=() deb_logs=() deb_names=()
-for kind in "${kinds[@]}"; do
-    case $kind in
-    deb | arm64)
-        arch=$own_arch
-        [ "$kind" = deb ] || arch=arm64
-        folder=$(deb_folder "$arch")
-        mkdir -p "$folder"
-        log=$folder/package.log
-        echo "The $arch package is built in a Debian 11 root (its log: $log)"
-        (
-            take_lock "$folder/.package.lock"
-            # (errexit holds in the build, whose failure this shell then reports.)
-            set +e
-            (set -e; deb_in_root "$arch") >"$log" 2>&1
-            status=$?
-            cp "$log" "$shown/$arch.log"
-            exit $status
-        ) &
-        deb_jobs+=($!) deb_logs+=("$log") deb_names+=("$arch")
-        continue
-        ;;
-    windows) folder=build-windows ;;
-    web) folder=${KELVARINE_WEB_BUILD:-build-web} ;;
+package_deb() { deb_in_root "$own_arch"; }
+package_arm64() { deb_in_root arm64; }
+
+# kind_folder KIND: the build folder of KIND's package, which holds its lock and log.
+kind_folder() {
+    case $1 in
+    deb) deb_folder "$own_arch" ;;
+    arm64) deb_folder arm64 ;;
+    windows) echo build-windows ;;
+    web) echo "${KELVARINE_WEB_BUILD:-build-web}" ;;
     esac
+}
+
+# Runs started together in one clone (this script, and the tests that call it) take turns
+# at each package, since they share its build folder and dist/. One package is built here
+# as it goes; several are built at once, each into its log (<build folder>/package.log,
+# written while its lock is held), and each one's output is shown, from a copy of this
+# run's own, when all have ended.
+if [ ${#kinds[@]} -eq 1 ]; then
+    folder=$(kind_folder "${kinds[0]}")
     mkdir -p "$folder"
     take_lock "$folder/.package.lock"
-    lock=$LOCK_FD
-    "package_$kind"
-    drop_lock "$lock"
+    "package_${kinds[0]}"
+    exit 0
+fi
+shown=$(mktemp -d)
+trap 'rm -rf "$shown"' EXIT
+jobs_=() logs=()
+for kind in "${kinds[@]}"; do
+    folder=$(kind_folder "$kind")
+    mkdir -p "$folder"
+    log=$folder/package.log
+    logs+=("$log")
+    echo "Building the $kind package (its log: $log)"
+    (
+        take_lock "$folder/.package.lock"
+        # (errexit holds in the build, whose failure this shell then reports.)
+        set +e
+        (set -e; "package_$kind") >"$log" 2>&1
+        status=$?
+        cp "$log" "$shown/$kind.log"
+        exit $status
+    ) &
+    jobs_+=($!)
 done
-
 failed=()
-for i in "${!deb_jobs[@]}"; do
-    if wait "${deb_jobs[$i]}"; then
-        cat "$shown/${deb_names[$i]}.log"
+for i in "${!kinds[@]}"; do
+    if wait "${jobs_[$i]}"; then
+        cat "$shown/${kinds[$i]}.log"
     else
-        tail -n 40 "$shown/${deb_names[$i]}.log" 2>/dev/null || true
-        failed+=("${deb_names[$i]} (its log: ${deb_logs[$i]})")
+        tail -n 40 "$shown/${kinds[$i]}.log" 2>/dev/null || true
+        failed+=("${kinds[$i]} (its log: ${logs[$i]})")
     fi
 done
 if [ ${#failed[@]} -gt 0 ]; then
-    echo "The Debian package failed: ${failed[*]}" >&2
+    echo "These packages failed: ${failed[*]}" >&2
     exit 1
 fi
