@@ -150,8 +150,11 @@ fail() {
 # package_of DIST ARCH: the package of that architecture in DIST.
 package_of() { ls "$1"/kelvarine_*_"$2".deb; }
 own=$(dpkg --print-architecture)
-current_amd64=$(package_of dist "$own")
-previous_amd64=$(package_of "$previous/dist" "$own")
+current_amd64= previous_amd64= current_arm64= previous_arm64=
+if [[ " ${kinds[*]} " == *" deb "* ]]; then
+    current_amd64=$(package_of dist "$own")
+    previous_amd64=$(package_of "$previous/dist" "$own")
+fi
 if [[ " ${kinds[*]} " == *" arm64 "* ]]; then
     current_arm64=$(package_of dist arm64)
     previous_arm64=$(package_of "$previous/dist" arm64)
@@ -178,8 +181,8 @@ hardening() {
         fail "hardening-check /usr/bin/kelvarine of $(basename "$deb") (status $status): $report"
     fi
 }
-[ -z "${current_amd64:-}" ] || [[ " ${kinds[*]} " != *" deb "* ]] || hardening "$current_amd64" "$own"
-[ -z "${current_arm64:-}" ] || hardening "$current_arm64" arm64
+[ -z "$current_amd64" ] || hardening "$current_amd64" "$own"
+[ -z "$current_arm64" ] || hardening "$current_arm64" arm64
 
 # shows_board LABEL WAIT: the window of the board's title on this X display shows the
 # exact board (the window may be mapped before its first frame: the board has WAIT seconds
@@ -266,7 +269,7 @@ test_root() {
     # the amd64 root of its suite.
     if [ -z "$arch" ] && [ "$suite" != bullseye ]; then
         local debs=("$inside/$name")
-        [ -z "${current_arm64:-}" ] || {
+        [ -z "$current_arm64" ] || {
             cp "$current_arm64" "$work/"
             debs+=("$inside/$(basename "$current_arm64")")
         }
