@@ -152,13 +152,15 @@ check "the README's by-hand build with every package there builds the program al
      [ -x build/kelvarine ] && [ ! -e build/tools ] && [ ! -e build/kelvarine-xwin ] &&
      [ ! -e build/bench/kelvarine_bench ] && [ ! -e build/tests ]"
 
-# (Through the presets where CMake reads them, else by hand, as the scripts configure.)
+# (Through the presets where CMake reads them, else by hand, as the scripts configure; the
+# toolchain file named on the command line, which CMake before 3.21 does not read from the
+# environment.)
 for preset in release asan; do
     tree=$(fresh_tree "preset-$preset")
     check "the $preset preset without GoogleTest fails at configure" 1 \
         "find_package for module GTest called with REQUIRED" \
-        env CMAKE_TOOLCHAIN_FILE="$work/no-test-packages.cmake" \
-        bash -c "cd '$tree' && source scripts/internal/lib.sh && preset_configure $preset"
+        bash -c "cd '$tree' && source scripts/internal/lib.sh &&
+            preset_configure $preset -DCMAKE_TOOLCHAIN_FILE='$work/no-test-packages.cmake'"
 done
 
 # A CMake older than the build's minimum: the run and test commands say so in one sentence
@@ -238,7 +240,7 @@ if(NOT KELVARINE_SANITIZE)
 endif()
 CMAKE
 check "scripts/test.sh with a failing test" 1 "FAILED: release (tests)" \
-    env KELVARINE_NO_INSTALL=1 bash "$failing/scripts/test.sh"
+    env KELVARINE_NO_INSTALL=1 KELVARINE_PRESETS="release asan" bash "$failing/scripts/test.sh"
 checks=$((checks + 1))
 grep -q '^=== asan build' "$work/out" && ! grep -q 'FAILED: .*asan' "$work/out" || {
     echo "FAILED: scripts/test.sh did not go on to the asan build, or named it as failed"
