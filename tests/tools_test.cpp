@@ -16,7 +16,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "Child.h"
@@ -336,19 +335,26 @@ std::vector<std::string> Entries(const std::string& block) {
     return entries;
 }
 
+// Whether `entry` of an environment is one of the variables the test below changes.
+bool Changed(const std::string& entry) {
+    const std::string name = entry.substr(0, entry.find('='));
+    return name == "KELVARINE_KEPT" || name == "KELVARINE_REMOVED" ||
+           name == "KELVARINE_REPLACED" || name == "KELVARINE_ADDED";
+}
+
 // The child's environment as the kernel holds it (read by cat, where a shell would drop an
-// entry without "="): this process's own, its KELVARINE_ entries changed as asked.
+// entry without "="): this process's own, with the test's variables changed as asked.
 TEST(ToolsChildProcess, TheEnvironmentIsThisProcesssChangedAsAsked) {
     ASSERT_EQ(setenv("KELVARINE_KEPT", "kept", 1), 0);
     ASSERT_EQ(setenv("KELVARINE_REMOVED", "there", 1), 0);
     ASSERT_EQ(setenv("KELVARINE_REPLACED", "old", 1), 0);
     std::vector<std::string> others;
     for (char** entry = environ; *entry != nullptr; ++entry)
-        if (!std::string_view(*entry).starts_with("KELVARINE_")) others.emplace_back(*entry);
+        if (!Changed(*entry)) others.emplace_back(*entry);
     const struct {
         const char* name;
         std::vector<std::string> env;
-        std::vector<std::string> kelvarine;  // sorted
+        std::vector<std::string> changed;  // the test's variables, sorted
     } cases[] = {
         {"no changes",
          {},
@@ -371,12 +377,12 @@ TEST(ToolsChildProcess, TheEnvironmentIsThisProcesssChangedAsAsked) {
         const std::optional<ChildResult> run = child.Wait(10s);
         ASSERT_TRUE(run.has_value());
         EXPECT_TRUE(run->exited && run->code == 0) << run->Describe();
-        std::vector<std::string> kelvarine;
+        std::vector<std::string> changed;
         std::vector<std::string> rest;
         for (const std::string& entry : Entries(run->out))
-            (entry.starts_with("KELVARINE_") ? kelvarine : rest).push_back(entry);
-        std::sort(kelvarine.begin(), kelvarine.end());
-        EXPECT_EQ(kelvarine, c.kelvarine);
+            (Changed(entry) ? changed : rest).push_back(entry);
+        std::sort(changed.begin(), changed.end());
+        EXPECT_EQ(changed, c.changed);
         EXPECT_EQ(rest, others) << "the other entries changed";
     }
     EXPECT_STREQ(std::getenv("KELVARINE_REPLACED"), "old") << "this process's own changed";
