@@ -13,24 +13,14 @@
 set -euo pipefail
 {
 cd "$(dirname "$0")/../.."
-root=$PWD
 [ $# -gt 0 ] && PATH=$(dirname "$1"):$PATH
 source scripts/internal/lib.sh
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-checks=0
+checks_start
 
-# same NAME FILE FILE: passes when the two files are the same; else shows the difference.
+# same NAME FILE FILE: the check NAME, that the two files (by preset, by hand) are the same.
 same() {
-    checks=$((checks + 1))
-    if diff -u --label "by preset" --label "by hand" "$2" "$3" >"$work/diff"; then
-        echo "ok: $1"
-    else
-        echo "FAILED: $1:"
-        sed 's/^/    /' "$work/diff"
-        failures=$((failures + 1))
-    fi
+    diff -u --label "by preset" --label "by hand" "$2" "$3" >"$work/diff" || true
+    verdict "$1" "$work/diff"
 }
 
 # A project of no language with this tree's presets, the toolchain files they name and the
@@ -148,21 +138,19 @@ same "every macro of the schema: the same cache" "$work/macros.yes" "$work/macro
 # What the reader refuses, one preset x each: the macros of later schemas or of none, which
 # CMake refuses in this file too, and keys that it does not read.
 refused() {
-    local name=$1 step=$2 preset=$3 want=$4 status=0 cmake=1
-    checks=$((checks + 1))
+    local name=$1 step=$2 preset=$3 want=$4 status=0
     mkdir -p "$work/refused" && printf '%s\n' "$preset" >"$work/refused/CMakePresets.json"
     cp "$work/macros/CMakeLists.txt" "$work/refused/"
     python3 scripts/internal/presets.py "$step" x "$work/refused" >"$work/out" 2>&1 || status=$?
-    [[ $want == *"not a macro"* ]] && { (cd "$work/refused" && cmake --preset x) >/dev/null 2>&1 || cmake=$?; }
-    if [ "$status" = 1 ] && [ "$(wc -l <"$work/out")" = 1 ] && grep -qF -- "$want" "$work/out" &&
-        [ "$cmake" != 0 ]; then
-        echo "ok: refused: $name"
-    else
-        [ "$cmake" = 0 ] && echo "FAILED: refused: $name: CMake takes it"
-        echo "FAILED: refused: $name: status $status (expected 1), output (expected one line with $want):"
-        sed 's/^/    /' "$work/out"
-        failures=$((failures + 1))
-    fi
+    {
+        [ "$status" = 1 ] && [ "$(wc -l <"$work/out")" = 1 ] && grep -qF -- "$want" "$work/out" || {
+            echo "status $status and this output, not 1 and one line with \"$want\":"
+            cat "$work/out"
+        }
+        [[ $want != *"not a macro"* ]] || ! (cd "$work/refused" && cmake --preset x) >/dev/null 2>&1 ||
+            echo "CMake takes it"
+    } >"$work/complaint"
+    verdict "refused: $name" "$work/complaint"
 }
 configure='{"version": 2, "configurePresets": [{"name": "x", "generator": "Unix Makefiles", "binaryDir": "b"'
 for macro in '${hostSystemName}' '$vendor{kelvarine}' '${sourceDir' '$env{}' '${nonsense}'; do
@@ -175,7 +163,6 @@ refused "a test preset's filter by name" test \
     "$configure}], \"testPresets\": [{\"name\": \"x\", \"configurePreset\": \"x\", \"filter\": {\"include\": {\"name\": \"a\"}}}]}" \
     "test preset x: filter.include.name not read here"
 
-echo "test-presets: $((checks - failures)) of $checks checks passed"
-[ "$failures" -eq 0 ]
+checks_end test-presets
 exit
 }

@@ -20,10 +20,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
 source scripts/internal/lib.sh
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-checks=0
+checks_start
 
 # check NAME EXPECTED-STATUS TEXT CMD...: runs CMD, which must end with that status and
 # print TEXT.
@@ -260,7 +257,6 @@ for how in with_lock take_lock; do
     kill "$child"
 done
 
-echo "test-scripts: $((checks - failures)) of $checks checks passed"
-[ "$failures" -eq 0 ]
+checks_end test-scripts
 exit
 }

@@ -202,6 +202,29 @@ preset_run() {
     fi
 }
 
+# For a script of checks: checks_start makes `work`, a folder deleted when the script ends,
+# and sets the counts `checks` and `failures` to 0; verdict NAME FILE counts the check NAME,
+# passed when FILE is empty, else failed and FILE's lines shown; checks_end SCRIPT says how
+# many passed and fails unless all did.
+checks_start() {
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+    checks=0
+    failures=0
+}
+
+verdict() {
+    checks=$((checks + 1))
+    [ -s "$2" ] || { echo "ok: $1" && return; }
+    echo "FAILED: $1:" && sed 's/^/    /' "$2"
+    failures=$((failures + 1))
+}
+
+checks_end() {
+    echo "$1: $((checks - failures)) of $checks checks passed"
+    [ "$failures" -eq 0 ]
+}
+
 # wait_written FILE PID SECONDS: waits until FILE has something in it, while process PID
 # runs, for at most SECONDS; fails when it is still empty then.
 wait_written() {
