@@ -24,10 +24,10 @@ same() {
 }
 
 # A project of no language with this tree's presets, the toolchain files they name and the
-# scripts' reader of them:
-# eight tests that each count, half a second after they start, the tests running beside
-# them, so that the most at once shows CTest's jobs; one that fails with a line of its own;
-# each carrying the labels that the test presets choose tests by; and one without a label.
+# scripts' reader of them. Its tests: eight that each count, half a second after they start,
+# the tests running beside them, so that the most at once shows CTest's jobs; one that fails
+# with a line of its own; each of those with the labels that the test presets choose tests
+# by; and one without a label.
 labels=$(sed -n 's/.*"label": *"^\{0,1\}\([A-Za-z0-9_-]*\)$\{0,1\}".*/\1/p' CMakePresets.json |
     sort -u | paste -sd ';')
 project() {
@@ -67,7 +67,7 @@ cache() {
     local file
     file=$(find "$work" -name CMakeCache.txt)
     echo "${file#"$work"/}"
-    grep -v '^\(#\|//\|$\)' "$file" | sort
+    [ -z "$file" ] || grep -v '^\(#\|//\|$\)' "$file" | sort
 }
 
 # preset_names KIND FILE: the names of the presets of KIND (configurePresets, testPresets)
@@ -96,8 +96,8 @@ observe() {
     echo "ran: $(sed -n 's/.*Test *#[0-9]*: \([^ ]*\) .*/\1/p' "$work/run" | sort | paste -sd ' ')"
     echo "the failing test's output shown: $(grep -c '^output of the failing test' "$work/run")"
     echo "the most at once: $(sort -n "$folder/at-once.txt" 2>/dev/null | tail -n 1)"
-    by "$1" test "$2" -V -R '^(fails|unlabelled)$' 2>&1 | grep -o 'Test timeout computed to be: .*' |
-        sort -u || true
+    by "$1" test "$2" -V -R '^(fails|unlabelled)$' 2>&1 |
+        grep -o 'Test timeout computed to be: .*' | sort -u || true
     status=0
     by "$1" test "$2" -R '^no such test$' >"$work/run" 2>&1 || status=$?
     echo "no tests: status $status, $(grep -c 'No tests were found' "$work/run") lines say so"
@@ -105,9 +105,11 @@ observe() {
 
 while read -r preset configure; do
     project
-    by preset configure "$configure" >/dev/null 2>&1
+    by preset configure "$configure" >/dev/null 2>&1 || true
     folder=$(dirname "$(find "$work/project" -name CMakeCache.txt)")
-    for how in preset hand; do observe "$how" "$preset" "${folder#"$work"/project/}" >"$work/$how.ctest"; done
+    for how in preset hand; do
+        observe "$how" "$preset" "${folder#"$work"/project/}" >"$work/$how.ctest"
+    done
     same "test preset $preset: CTest runs the same" "$work/preset.ctest" "$work/hand.ctest"
 done < <(preset_names testPresets CMakePresets.json)
 
@@ -131,7 +133,8 @@ for presets in yes no; do
     rm -rf "$work/macros-every-macro"
     (cd "$work/macros" && KELVARINE_PRESETS_SET="a value" KELVARINE_CMAKE_PRESETS=$presets \
         preset_configure every-macro >/dev/null 2>&1) || true
-    grep -v '^\(#\|//\|$\)' "$work/macros-every-macro/CMakeCache.txt" | sort >"$work/macros.$presets"
+    grep -v '^\(#\|//\|$\)' "$work/macros-every-macro/CMakeCache.txt" |
+        sort >"$work/macros.$presets"
 done
 same "every macro of the schema: the same cache" "$work/macros.yes" "$work/macros.no"
 
@@ -143,24 +146,28 @@ refused() {
     cp "$work/macros/CMakeLists.txt" "$work/refused/"
     python3 scripts/internal/presets.py "$step" x "$work/refused" >"$work/out" 2>&1 || status=$?
     {
-        [ "$status" = 1 ] && [ "$(wc -l <"$work/out")" = 1 ] && grep -qF -- "$want" "$work/out" || {
+        if ! { [ "$status" = 1 ] && [ "$(wc -l <"$work/out")" = 1 ] &&
+            grep -qF -- "$want" "$work/out"; }; then
             echo "status $status and this output, not 1 and one line with \"$want\":"
             cat "$work/out"
-        }
-        [[ $want != *"not a macro"* ]] || ! (cd "$work/refused" && cmake --preset x) >/dev/null 2>&1 ||
-            echo "CMake takes it"
+        fi
+        [[ $want != *"not a macro"* ]] ||
+            ! (cd "$work/refused" && cmake --preset x) >/dev/null 2>&1 || echo "CMake takes it"
     } >"$work/complaint"
     verdict "refused: $name" "$work/complaint"
 }
-configure='{"version": 2, "configurePresets": [{"name": "x", "generator": "Unix Makefiles", "binaryDir": "b"'
+configure='{"version": 2, "configurePresets": [{"name": "x", "generator": "Unix Makefiles",
+    "binaryDir": "b"'
+# shellcheck disable=SC2016 # the macros, as the presets file has them
 for macro in '${hostSystemName}' '$vendor{kelvarine}' '${sourceDir' '$env{}' '${nonsense}'; do
     refused "the macro $macro" configure "$configure, \"cacheVariables\": {\"A\": \"$macro\"}}]}" \
         "configure preset x: $macro is not a macro"
 done
 refused "a configure preset's inherits" configure "$configure, \"inherits\": [\"y\"]}]}" \
     "configure preset x: inherits not read here"
+test='"testPresets": [{"name": "x", "configurePreset": "x"'
 refused "a test preset's filter by name" test \
-    "$configure}], \"testPresets\": [{\"name\": \"x\", \"configurePreset\": \"x\", \"filter\": {\"include\": {\"name\": \"a\"}}}]}" \
+    "$configure}], $test, \"filter\": {\"include\": {\"name\": \"a\"}}}]}" \
     "test preset x: filter.include.name not read here"
 
 checks_end test-presets
