@@ -68,8 +68,10 @@ with_lock() {
 }
 
 # take_lock LOCK: waits for and takes the exclusive flock on the file LOCK (made when missing)
-# on a new descriptor, LOCK_FD, which holds it until closed (drop_lock LOCK_FD's value) or
-# until the process ends; for a step that errexit must hold in, where with_lock cannot run it.
+# on a new descriptor, LOCK_FD, which holds it until drop_lock LOCK_FD's value or until the
+# process ends; for a step that errexit must hold in, where with_lock cannot run it. Every
+# process started meanwhile inherits the descriptor, and with it the lock, which drop_lock
+# gives up for all of them (a process that ends without drop_lock leaves it to those).
 take_lock() {
     local lock=$1
     mkdir -p "$(dirname "$lock")" 2>/dev/null
@@ -84,9 +86,11 @@ take_lock() {
     fi
 }
 
-# drop_lock FD: gives up the lock that take_lock took on descriptor FD.
+# drop_lock FD: gives up the lock that take_lock took on descriptor FD, also for the
+# processes that inherited it (a daemon that a step started, say), and closes FD.
 drop_lock() {
     local fd=$1
+    flock -u "$fd"
     exec {fd}<&-
 }
 
@@ -196,6 +200,29 @@ preset_run() {
     else
         cmake "${args[@]}" "$@"
     fi
+}
+
+# For a script of checks: checks_start makes `work`, a folder deleted when the script ends,
+# and sets the counts `checks` and `failures` to 0; verdict NAME FILE counts the check NAME,
+# passed when FILE is empty, else failed and FILE's lines shown; checks_end SCRIPT says how
+# many passed and fails unless all did.
+checks_start() {
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+    checks=0
+    failures=0
+}
+
+verdict() {
+    checks=$((checks + 1))
+    [ -s "$2" ] || { echo "ok: $1" && return; }
+    echo "FAILED: $1:" && sed 's/^/    /' "$2"
+    failures=$((failures + 1))
+}
+
+checks_end() {
+    echo "$1: $((checks - failures)) of $checks checks passed"
+    [ "$failures" -eq 0 ]
 }
 
 # wait_written FILE PID SECONDS: waits until FILE has something in it, while process PID
