@@ -105,9 +105,9 @@ source build/board.env
 exact="every one of its $((KELVARINE_WINDOW_WIDTH * KELVARINE_WINDOW_HEIGHT)) pixels exact"
 check "  its screenshot" 0 "$exact" build/kelvarine-check-board build/kelvarine-screenshot.png
 
-# A machine without the test packages, as CMake sees it: a toolchain file (CMake reads its
-# name from the environment on a first configure) that tells CMake not to find them, in a
-# fresh copy of the tree.
+# A machine without the test packages, as CMake sees it: settings that tell CMake not to
+# find them, read by a fresh copy of the tree at the top of its CMakeLists.txt (on every
+# CMake: before 3.21 CMake reads no toolchain file named in the environment).
 cat >"$work/no-test-packages.cmake" <<'CMAKE'
 set(CMAKE_DISABLE_FIND_PACKAGE_GTest ON)
 set(CMAKE_DISABLE_FIND_PACKAGE_benchmark ON)
@@ -117,17 +117,19 @@ cat "$work/no-test-packages.cmake" - >"$work/sdl2-only.cmake" <<'CMAKE'
 set(CMAKE_DISABLE_FIND_PACKAGE_X11 ON)
 set(CMAKE_DISABLE_FIND_PACKAGE_PNG ON)
 CMAKE
+# fresh_tree NAME [SETTINGS]: a fresh copy of the tree in $work/NAME, which reads the CMake
+# file SETTINGS first when one is given. Prints its folder.
 fresh_tree() {
     local tree=$work/$1
     copy_tree "$tree"
+    [ -z "${2:-}" ] || sed -i "/^cmake_minimum_required/a include(\"$2\")" "$tree/CMakeLists.txt"
     echo "$tree"
 }
 
-tree=$(fresh_tree run)
+tree=$(fresh_tree run "$work/no-test-packages.cmake")
 check "scripts/run.sh without dpkg, apt-get and the test packages" 0 \
     "Kelvarine ended with status 0" \
-    env -u DISPLAY -u WAYLAND_DISPLAY PATH="$no_apt" \
-    CMAKE_TOOLCHAIN_FILE="$work/no-test-packages.cmake" bash "$tree/scripts/run.sh"
+    env -u DISPLAY -u WAYLAND_DISPLAY PATH="$no_apt" bash "$tree/scripts/run.sh"
 check "  its screenshot" 0 "$exact" \
     build/kelvarine-check-board "$tree/build/kelvarine-screenshot.png"
 checks=$((checks + 1))
@@ -136,9 +138,9 @@ checks=$((checks + 1))
     failures=$((failures + 1))
 }
 
-tree=$(fresh_tree by-hand)
+tree=$(fresh_tree by-hand "$work/sdl2-only.cmake")
 check "the README's by-hand build with SDL2 alone" 1 "Error in CSDL::Init : " \
-    env CMAKE_TOOLCHAIN_FILE="$work/sdl2-only.cmake" bash -c \
+    bash -c \
     "cd '$tree' && cmake -S . -B build >/dev/null && cmake --build build --parallel $BUILD_JOBS >/dev/null &&
      [ ! -e build/tests ] && SDL_VIDEODRIVER=kelvarine-no-such-driver build/kelvarine"
 
@@ -148,15 +150,12 @@ check "the README's by-hand build with every package there builds the program al
      [ -x build/kelvarine ] && [ ! -e build/tools ] && [ ! -e build/kelvarine-xwin ] &&
      [ ! -e build/bench/kelvarine_bench ] && [ ! -e build/tests ]"
 
-# (Through the presets where CMake reads them, else by hand, as the scripts configure; the
-# toolchain file named on the command line, which CMake before 3.21 does not read from the
-# environment.)
+# (Through the presets where CMake reads them, else by hand, as the scripts configure.)
 for preset in release asan; do
-    tree=$(fresh_tree "preset-$preset")
+    tree=$(fresh_tree "preset-$preset" "$work/no-test-packages.cmake")
     check "the $preset preset without GoogleTest fails at configure" 1 \
         "find_package for module GTest called with REQUIRED" \
-        bash -c "cd '$tree' && source scripts/internal/lib.sh &&
-            preset_configure $preset -DCMAKE_TOOLCHAIN_FILE='$work/no-test-packages.cmake'"
+        bash -c "cd '$tree' && source scripts/internal/lib.sh && preset_configure $preset"
 done
 
 # A CMake older than the build's minimum: the run and test commands say so in one sentence
@@ -211,10 +210,9 @@ done
 # The presets' settings given by hand, as for a CMake without presets (CMake 3.18; they
 # are compared with CMake's own reading of the presets by scripts/ci/test-presets.sh): the
 # run script's board from them.
-tree=$(fresh_tree run-by-hand)
+tree=$(fresh_tree run-by-hand "$work/no-test-packages.cmake")
 check "scripts/run.sh with the presets' settings by hand" 0 "Kelvarine ended with status 0" \
-    env -u DISPLAY -u WAYLAND_DISPLAY KELVARINE_CMAKE_PRESETS=no \
-    CMAKE_TOOLCHAIN_FILE="$work/no-test-packages.cmake" bash "$tree/scripts/run.sh"
+    env -u DISPLAY -u WAYLAND_DISPLAY KELVARINE_CMAKE_PRESETS=no bash "$tree/scripts/run.sh"
 check "  its screenshot" 0 "$exact" \
     build/kelvarine-check-board "$tree/build/kelvarine-screenshot.png"
 
