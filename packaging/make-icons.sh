@@ -15,6 +15,7 @@ need_packages librsvg2-bin icoutils cmake
 facts=$(mktemp -d)
 trap 'rm -rf "$facts"' EXIT
 cmake -DKELVARINE_BOARD_FACTS="$facts/board.env" -P cmake/BoardFacts.cmake >/dev/null
+# shellcheck source=/dev/null # (written just now)
 source "$facts/board.env"
 cd packaging
 

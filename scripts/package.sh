@@ -206,7 +206,7 @@ for kind in "${kinds[@]}"; do
     case $kind in
     deb) folder=build-package${cross_arch:+-$cross_arch} ;;
     arm64) folder=dist ;;
-    windows) folder=build-windows ;;
+    windows) folder="build-windows" ;; # (quoted, or shellcheck reads a subtraction)
     web) folder=${KELVARINE_WEB_BUILD:-build-web} ;;
     esac
     mkdir -p "$folder"

@@ -181,7 +181,7 @@ if ! kill -0 "$program" 2>/dev/null; then
     cat "$work/stdout" "$work/stderr"
     fail "the program ended with status $status before showing the board"
 fi
-read -r how width height x y <<<"${where:-none 0 0 0 0}"
+read -r how width height _ <<<"${where:-none 0 0 0 0}"
 # The window's size, as app/Board.h states it.
 source build/board.env
 size_w=$KELVARINE_WINDOW_WIDTH
