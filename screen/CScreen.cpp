@@ -15,9 +15,9 @@ namespace {
 constexpr std::align_val_t kBufferAlignment{64};
 
 // The one driver that shows no window and that SDL takes without being named: `offscreen`
-// on SDL 2 (2.0.14 to 2.32), the last it tries before `dummy`. SDL 2 creates `dummy` (and
-// its `evdev`) only when SDL_VIDEODRIVER names them, and beneath SDL 3 `offscreen` too, so
-// on sdl2-compat StartVideo never reaches this.
+// on SDL 2 (2.0.14 to 2.32, where it is built in), the last it tries before `dummy`. SDL 2
+// creates `dummy` (and its `evdev`) only when SDL_VIDEODRIVER names them, and beneath
+// SDL 3 `offscreen` too, so on sdl2-compat StartVideo never reaches this.
 bool ShowsNoWindow(std::string_view driver) {
     return driver == "offscreen";
 }
