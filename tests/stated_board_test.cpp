@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -102,26 +101,16 @@ class BoardValues {
         };
         for (const auto& [value, what] : all)
             if (value >= 100) numbers.emplace(value, what);
-        const auto pair = [](long a, long b) {
-            return std::regex("(^|[^0-9A-Za-z_.])" + std::to_string(a) + " ?(x|X|×|\\*) ?" +
-                              std::to_string(b) + "($|[^0-9A-Za-z_])");
-        };
-        patterns.emplace_back(pair(width, height), "the window's size");
-        patterns.emplace_back(pair(kBoardCells, kBoardCells), "the board's cells");
-        patterns.emplace_back(pair(kCellSize, kCellSize), "a cell's drawn square");
-        patterns.emplace_back(std::regex("(^|[^0-9A-Za-z_.])" + std::to_string(cells) + " cell"),
-                              "the number of cells");
+        pairs = {{{width, height}, "the window's size"},
+                 {{kBoardCells, kBoardCells}, "the board's cells"},
+                 {{kCellSize, kCellSize}, "a cell's drawn square"}};
+        cellsInAll = cells;
         for (std::size_t state = 0; state < kStateColours.size(); ++state)
             colours.emplace_back(kStateColours[state] & 0xFFFFFFu,
                                  "the colour of state " + std::to_string(state));
         const std::set<std::uint32_t> common = {0x000000u, 0xFFFFFFu};
         if (common.count(kBackgroundColour & 0xFFFFFFu) == 0)
             colours.emplace_back(kBackgroundColour & 0xFFFFFFu, "the background colour");
-        for (const auto& [colour, what] : colours)
-            patterns.emplace_back(std::regex("(^|[^0-9])" + std::to_string(colour >> 16) + ", ?" +
-                                             std::to_string((colour >> 8) & 0xFF) + ", ?" +
-                                             std::to_string(colour & 0xFF) + "($|[^0-9])"),
-                                  what + " in decimal");
     }
 
     // What the rule finds in one line of text.
@@ -144,14 +133,29 @@ class BoardValues {
                 j += 4;
             }
             if (digits.size() < 10) {
-                const auto hit = numbers.find(std::stol(digits));
+                const long value = std::stol(digits);
+                const auto hit = numbers.find(value);
                 if (hit != numbers.end())
                     found.push_back(hit->second + ", " + line.substr(i, j - i));
+                // What follows it: "x B" of a pair, " cell", or ", g, b" of a colour.
+                for (const auto& [values, what] : pairs) {
+                    std::size_t k = j;
+                    if (value == values.first && Separator(line, k) &&
+                        NumberAt(line, k, values.second) && !IsWordChar(line[k]))
+                        found.push_back(what);
+                }
+                if (value == cellsInAll && line.compare(j, 5, " cell") == 0)
+                    found.push_back("the number of cells");
+                for (const auto& [colour, what] : colours) {
+                    std::size_t k = j;
+                    if (value == static_cast<long>(colour >> 16) && Comma(line, k) &&
+                        NumberAt(line, k, (colour >> 8) & 0xFF) && Comma(line, k) &&
+                        NumberAt(line, k, colour & 0xFF))
+                        found.push_back(what + " in decimal");
+                }
             }
             i = j;
         }
-        for (const auto& [pattern, what] : patterns)
-            if (std::regex_search(line, pattern)) found.push_back(what);
         // Colours in hex: words of six or eight hex digits, with or without 0x and u.
         for (std::size_t i = 0; i < line.size();) {
             if (!IsWordChar(line[i])) {
@@ -183,9 +187,38 @@ class BoardValues {
     static bool IsDigit(const std::string& line, std::size_t i) {
         return i < line.size() && std::isdigit(static_cast<unsigned char>(line[i])) != 0;
     }
+    // Whether the whole number `want` stands at line[k], not followed by a digit; k moves
+    // past it.
+    static bool NumberAt(const std::string& line, std::size_t& k, long want) {
+        const std::string digits = std::to_string(want);
+        if (line.compare(k, digits.size(), digits) != 0 || IsDigit(line, k + digits.size()))
+            return false;
+        k += digits.size();
+        return true;
+    }
+    // Whether a pair's separator stands at line[k] ("x", "X", "×" or "*", a space on either
+    // side or none); k moves past it.
+    static bool Separator(const std::string& line, std::size_t& k) {
+        std::size_t at = k + (line[k] == ' ' ? 1 : 0);
+        if (line[at] == 'x' || line[at] == 'X' || line[at] == '*')
+            at += 1;
+        else if (line.compare(at, 2, "\xC3\x97") == 0)  // ×
+            at += 2;
+        else
+            return false;
+        k = at + (line[at] == ' ' ? 1 : 0);
+        return true;
+    }
+    // Whether a comma, with a space after it or none, stands at line[k]; k moves past it.
+    static bool Comma(const std::string& line, std::size_t& k) {
+        if (line[k] != ',') return false;
+        k += line[k + 1] == ' ' ? 2 : 1;
+        return true;
+    }
 
     std::map<long, std::string> numbers;
-    std::vector<std::pair<std::regex, std::string>> patterns;
+    std::vector<std::pair<std::pair<long, long>, std::string>> pairs;
+    long cellsInAll = 0;
     std::vector<std::pair<std::uint32_t, std::string>> colours;
 };
 
