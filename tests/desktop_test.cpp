@@ -248,7 +248,8 @@ TEST_P(NamedDriverTest, StillWins) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(NoWindow, NamedDriverTest, testing::Values("offscreen", "dummy", "evdev"),
+INSTANTIATE_TEST_SUITE_P(DesktopNoWindow, NamedDriverTest,
+                         testing::Values("offscreen", "dummy", "evdev"),
                          [](const testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param);
                          });

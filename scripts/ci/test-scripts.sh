@@ -13,6 +13,10 @@
 # when a test fails; and a process that a locked step starts does not keep the lock. Run
 # after the build has its packages (scripts/test.sh installs them). Where CMake reads no
 # presets (3.18), the checks of the presets take the by-hand path the scripts take there.
+#
+# shellcheck disable=SC2031
+# (shellcheck takes the locals of lib.sh's functions, sourced in the subshells below, for
+# changes of this script's own variables of those names.)
 set -euo pipefail
 # All of it is one block, which bash reads whole before it runs any of it, so that nothing
 # the checks do to the script's file or its offset can cut it short.
@@ -67,7 +71,9 @@ no_apt_get=$(path_without no-apt-get 'apt-get')
 absent=kelvarine-no-such-package
 
 # need_packages in a shell of its own, in a scratch folder (its log goes to build/ there).
+# shellcheck disable=SC2317,SC2329 # (check runs it)
 need() {
+    # shellcheck source=scripts/internal/lib.sh
     (cd "$work" && source "$root/scripts/internal/lib.sh" && need_packages "$@")
 }
 

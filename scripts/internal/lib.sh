@@ -1,4 +1,6 @@
 # Shared by the run, test and benchmark scripts. Source it; do not run it.
+# shellcheck shell=bash disable=SC2034
+# (The package lists below are for the scripts that source this.)
 
 # need_packages PKG...: installs the Debian packages that are missing, with sudo only
 # when not root. apt-get's own output goes to build/apt.log; one line says what is being
@@ -124,9 +126,11 @@ BUILD_PACKAGES=(g++ make cmake pkg-config libsdl2-dev)
 XWIN_PACKAGES=(libx11-dev libpng-dev)
 # What the test suite builds against: GoogleTest, and the X libraries that the X tools and
 # the tests link (XTest moves the pointer as a real mouse does, libpng writes and reads
-# the captures), and Python with Pillow for the web checkers' and the icon's tests. The
-# release and asan presets build the tests, and fail at configure without these.
-TEST_PACKAGES=(libgtest-dev libxtst-dev python3 python3-pil "${XWIN_PACKAGES[@]}")
+# the captures), Python with Pillow for the web checkers' and the icon's tests, and the
+# linters of the Python and the shell. The release and asan presets build the tests, and
+# fail at configure without these.
+TEST_PACKAGES=(libgtest-dev libxtst-dev python3 python3-pil pyflakes3 shellcheck
+    "${XWIN_PACKAGES[@]}")
 # What showing it on a virtual display needs: the X server and Mesa's software GL driver
 # (the accelerated renderer runs on it there).
 DISPLAY_PACKAGES=(xvfb libgl1-mesa-dri libglx-mesa0)
@@ -262,8 +266,7 @@ start_xvfb() {
     ready=$(mktemp)
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$ready" >/dev/null 2>&1 &
     XVFB_PID=$!
-    local i
-    for i in $(seq 100); do
+    for _ in $(seq 100); do
         [ -s "$ready" ] && break
         sleep 0.1
     done
@@ -272,7 +275,8 @@ start_xvfb() {
         rm -f "$ready"
         return 1
     fi
-    export DISPLAY=":$(head -n1 "$ready")"
+    DISPLAY=":$(head -n1 "$ready")"
+    export DISPLAY
     unset WAYLAND_DISPLAY
     rm -f "$ready"
 }
