@@ -134,6 +134,12 @@ TEST_PACKAGES=(libgtest-dev libxtst-dev python3 python3-pil pyflakes3 shellcheck
 # What showing it on a virtual display needs: the X server and Mesa's software GL driver
 # (the accelerated renderer runs on it there).
 DISPLAY_PACKAGES=(xvfb libgl1-mesa-dri libglx-mesa0)
+# debian_python ARG...: Debian's own python3 (once apt installed it), for the checkers that
+# import the modules apt installs (python3-pil): a python3 earlier on PATH (pyenv's, say)
+# may not see them.
+debian_python() {
+    if [ -x /usr/bin/python3 ]; then /usr/bin/python3 "$@"; else python3 "$@"; fi
+}
 # What showing it under weston needs: the compositor (its screenshot client is in the same
 # package), Mesa's EGL for SDL's renderer on Wayland, and Python for the pointer's moves.
 WAYLAND_PACKAGES=(weston libegl-mesa0 xkb-data python3)
