@@ -3,7 +3,8 @@
 # brand-new minimal root of SUITE (debootstrap --variant=minbase from this machine's own
 # mirror), into which the project is cloned. There the test command runs the Release build
 # and its suite (the sanitizer build is the host's); then the run command, without a
-# display, must leave the exact board as its screenshot; last, scripts/ci/test-sway.sh
+# display, must leave the exact board as its screenshot (checked there by the build's
+# kelvarine-check-board); last, scripts/ci/test-sway.sh
 # shows the program under sway with the driver SDL takes by itself, and compares the
 # driver it takes beside an X display with a plain SDL program's.
 #
@@ -44,10 +45,10 @@ in_root "$root" env "${jobs[@]}" KELVARINE_PRESETS=release \
     bash -c 'cd /root/kelvarine && bash scripts/test.sh'
 
 echo "=== Debian $suite: the README's run command, without a display"
-in_root "$root" env "${jobs[@]}" bash -c 'cd /root/kelvarine && bash scripts/run.sh'
+in_root "$root" env "${jobs[@]}" bash -c 'cd /root/kelvarine && bash scripts/run.sh &&
+    build/kelvarine-check-board build/kelvarine-screenshot.png'
 mkdir -p build
 cp "$clone/build/kelvarine-screenshot.png" "build/kelvarine-$suite-run.png"
-python3 tests/png/check_board_png.py "build/kelvarine-$suite-run.png" --board "$clone/build/board.env"
 
 echo "=== Debian $suite: with an X display and weston both there, the driver SDL takes by itself"
 in_root "$root" env "${jobs[@]}" bash -c 'cd /root/kelvarine && bash scripts/ci/test-wayland.sh --driver-only'

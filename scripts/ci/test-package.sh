@@ -32,12 +32,14 @@ for target in "${targets[@]}"; do
 done
 bash scripts/package.sh "${kinds[@]}"
 
-# kelvarine-xwin waits for the window, captures it and closes it as a window manager does;
-# it runs here, on the X server the roots' programs show on. hardening-check is devscripts'.
-need_packages "${BUILD_PACKAGES[@]}" "${XWIN_PACKAGES[@]}" xvfb x11-utils python3 devscripts
+# kelvarine-xwin waits for the window, captures it and closes it as a window manager does,
+# and kelvarine-check-board checks the capture; they run here, on the X server the roots'
+# programs show on. hardening-check is devscripts'.
+need_packages "${BUILD_PACKAGES[@]}" "${XWIN_PACKAGES[@]}" xvfb x11-utils devscripts
 cmake -S . -B build-package-tools -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
     -DKELVARINE_XTOOLS=ON -DKELVARINE_BENCHMARKS=OFF >/dev/null
-cmake --build build-package-tools --parallel "$BUILD_JOBS" --target kelvarine-xwin >/dev/null
+cmake --build build-package-tools --parallel "$BUILD_JOBS" \
+    --target kelvarine-xwin kelvarine-check-board >/dev/null
 xwin=build-package-tools/kelvarine-xwin
 # The window as app/Board.h states it.
 source build-package-tools/board.env
@@ -103,7 +105,7 @@ shows_board() {
     shot=$(mktemp --suffix=.png)
     for _ in $(seq $((wait * 2))); do
         if verdict=$("$xwin" shot "$title" "$shot" 2>&1 &&
-            python3 -B tests/png/check_board_png.py "$shot" --board build-package-tools/board.env 2>&1); then
+            build-package-tools/kelvarine-check-board "$shot" 2>&1); then
             shown=1
             break
         fi

@@ -104,8 +104,7 @@ check "scripts/run.sh without dpkg and apt-get" 0 "Kelvarine ended with status 0
 # The window's size as app/Board.h states it, in the board's facts that the build writes.
 source build/board.env
 exact="every one of its $((KELVARINE_WINDOW_WIDTH * KELVARINE_WINDOW_HEIGHT)) pixels exact"
-check "  its screenshot" 0 "$exact" \
-    python3 tests/png/check_board_png.py build/kelvarine-screenshot.png
+check "  its screenshot" 0 "$exact" build/kelvarine-check-board build/kelvarine-screenshot.png
 
 # A machine without the test packages, as CMake sees it: a toolchain file (CMake reads its
 # name from the environment on a first configure) that tells CMake not to find them, in a
@@ -131,7 +130,7 @@ check "scripts/run.sh without dpkg, apt-get and the test packages" 0 \
     env -u DISPLAY -u WAYLAND_DISPLAY PATH="$no_apt" \
     CMAKE_TOOLCHAIN_FILE="$work/no-test-packages.cmake" bash "$tree/scripts/run.sh"
 check "  its screenshot" 0 "$exact" \
-    python3 tests/png/check_board_png.py "$tree/build/kelvarine-screenshot.png"
+    build/kelvarine-check-board "$tree/build/kelvarine-screenshot.png"
 checks=$((checks + 1))
 [ ! -e "$tree/build/tests" ] || {
     echo "FAILED: scripts/run.sh configured the tests"
@@ -219,8 +218,8 @@ tree=$(fresh_tree run-by-hand)
 check "scripts/run.sh with the presets' settings by hand" 0 "Kelvarine ended with status 0" \
     env -u DISPLAY -u WAYLAND_DISPLAY KELVARINE_CMAKE_PRESETS=no \
     CMAKE_TOOLCHAIN_FILE="$work/no-test-packages.cmake" bash "$tree/scripts/run.sh"
-check "  its screenshot" 0 "every one of its 230400 pixels exact" \
-    python3 tests/png/check_board_png.py "$tree/build/kelvarine-screenshot.png"
+check "  its screenshot" 0 "$exact" \
+    build/kelvarine-check-board "$tree/build/kelvarine-screenshot.png"
 
 echo "test-scripts: $((checks - failures)) of $checks checks passed"
 [ "$failures" -eq 0 ]

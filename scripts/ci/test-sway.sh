@@ -39,7 +39,7 @@ need_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${DISPLAY_PACKAGES[@
 need_cmake
 preset_configure release >/dev/null
 preset_build release --parallel "$BUILD_JOBS" \
-    --target kelvarine kelvarine_sdl_probe kelvarine-sdl-driver >/dev/null
+    --target kelvarine kelvarine_sdl_probe kelvarine-sdl-driver kelvarine-check-board >/dev/null
 
 fail() {
     echo "test-sway: FAILED: $*"
@@ -163,7 +163,7 @@ while kill -0 "$program" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
     if [ -n "$where" ]; then
         "${as_nobody[@]}" WAYLAND_DISPLAY="$display" grim - >"$work/capture.png" 2>"$work/grim.log" || true
         status=0
-        line=$(python3 tests/png/check_board_png.py "$work/capture.png" --background "$desktop") ||
+        line=$(build/kelvarine-check-board "$work/capture.png" --background "$desktop") ||
             status=$?
         if [ "$status" -eq 0 ]; then
             exact=true

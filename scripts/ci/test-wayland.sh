@@ -39,8 +39,9 @@ esac
 need_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${DISPLAY_PACKAGES[@]}" "${WAYLAND_PACKAGES[@]}"
 
 preset_configure release >/dev/null
-preset_build release --target kelvarine kelvarine_sdl_probe kelvarine-sdl-driver >/dev/null
-# The window's size, as app/Board.h states it (the checker reads the same file).
+preset_build release --target kelvarine kelvarine_sdl_probe kelvarine-sdl-driver \
+    kelvarine-check-board >/dev/null
+# The window's size, as app/Board.h states it.
 source build/board.env
 
 desktop=203040 # weston's background, set below; the window is found against it
@@ -104,7 +105,7 @@ shoot() {
         return 3
     }
     mv "$shot" "$work/capture.png"
-    python3 tests/png/check_board_png.py "$work/capture.png" --background "$desktop" --frame
+    build/kelvarine-check-board "$work/capture.png" --background "$desktop" --frame
 }
 
 # until_shot STATUS SECONDS: captures until the checker returns STATUS; prints the last

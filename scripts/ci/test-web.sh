@@ -17,7 +17,7 @@ browsers=()
 [ -n "${KELVARINE_CHROMIUM:-}" ] || browsers+=(chromium)
 # Firefox's WebGL runs on Mesa's GL through EGL on the virtual display.
 [ -n "${KELVARINE_FIREFOX:-}" ] || browsers+=(firefox-esr "${DISPLAY_PACKAGES[@]}" libegl1 libegl-mesa0)
-need_packages python3 unzip "${browsers[@]}"
+need_packages python3 python3-pil unzip "${browsers[@]}"
 
 folder=$(unpack_zip "$zip" build-web-test/unpacked kelvarine.html)
 # The board the page was built for, as app/Board.h states it.

@@ -120,17 +120,17 @@ BUILD_PACKAGES=(g++ make cmake pkg-config libsdl2-dev)
 XWIN_PACKAGES=(libx11-dev libpng-dev)
 # What the test suite builds against: GoogleTest, and the X libraries that the X tools and
 # the tests link (XTest moves the pointer as a real mouse does, libpng writes and reads
-# the captures), and Python for the checkers' own tests. The release and asan presets
-# build the tests, and fail at configure without these.
-TEST_PACKAGES=(libgtest-dev libxtst-dev python3 "${XWIN_PACKAGES[@]}")
+# the captures), and Python with Pillow for the web checkers' and the icon's tests. The
+# release and asan presets build the tests, and fail at configure without these.
+TEST_PACKAGES=(libgtest-dev libxtst-dev python3 python3-pil "${XWIN_PACKAGES[@]}")
 # What showing it on a virtual display needs: the X server and Mesa's software GL driver
 # (the accelerated renderer runs on it there).
 DISPLAY_PACKAGES=(xvfb libgl1-mesa-dri libglx-mesa0)
 # What showing it under weston needs: the compositor (its screenshot client is in the same
-# package), Mesa's EGL for SDL's renderer on Wayland, and Python for the picture check.
+# package), Mesa's EGL for SDL's renderer on Wayland, and Python for the pointer's moves.
 WAYLAND_PACKAGES=(weston libegl-mesa0 xkb-data python3)
 # What showing it under sway needs: the compositor, its background and its screenshot
-# client (grim), Mesa's EGL, the keyboard data sway starts with, and Python for the checks.
+# client (grim), Mesa's EGL, the keyboard data sway starts with, and Python for sway's tree.
 SWAY_PACKAGES=(sway swaybg grim libegl-mesa0 xkb-data python3)
 
 # need_cmake: says in one sentence, and fails, when CMake is missing or older than the
