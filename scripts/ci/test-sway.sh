@@ -83,7 +83,7 @@ chmod 700 "$work/runtime"
 
 cat >"$work/config" <<EOF_CONFIG
 xwayland disable
-output * bg #$desktop solid_color
+output * resolution 1920x1080 bg #$desktop solid_color
 default_border none
 default_floating_border none
 EOF_CONFIG
@@ -151,57 +151,88 @@ only_mesa() {
 
 env_named=()
 [ -n "$named" ] && env_named=(SDL_VIDEODRIVER="$named")
-"${as_nobody[@]}" WAYLAND_DISPLAY="$display" "${env_named[@]}" "$work/bin/kelvarine" \
-    >"$work/stdout" 2>"$work/stderr" &
-program=$!
-deadline=$((SECONDS + 30))
-line=
-where=
-exact=false
-while kill -0 "$program" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
-    where=$(placed || true)
-    if [ -n "$where" ]; then
-        "${as_nobody[@]}" WAYLAND_DISPLAY="$display" grim - >"$work/capture.png" 2>"$work/grim.log" || true
-        status=0
-        line=$(build/kelvarine-check-board "$work/capture.png" --background "$desktop") ||
-            status=$?
-        if [ "$status" -eq 0 ]; then
-            exact=true
-            break
-        fi
-    fi
-    sleep 0.2
-done
-kept=build/kelvarine-sway.png
-cp "$work/capture.png" "$kept" 2>/dev/null || true
-if ! kill -0 "$program" 2>/dev/null; then
-    status=0
-    wait "$program" || status=$?
-    program=
-    cat "$work/stdout" "$work/stderr"
-    fail "the program ended with status $status before showing the board"
-fi
-read -r how width height x y <<<"${where:-none 0 0 0 0}"
 # The window's size, as app/Board.h states it.
 source build/board.env
 size_w=$KELVARINE_WINDOW_WIDTH
 size_h=$KELVARINE_WINDOW_HEIGHT
-[ "$how $width $height" = "$want $size_w $size_h" ] ||
-    fail "sway has the window $how at $width x $height, expected $want at $size_w x $size_h (SDL $sdl_version)"
-$exact || fail "the capture is not the board (kept as $kept): $line"
-echo "test-sway: SDL $sdl_version: the window $how at $width x $height, every pixel exact ($kept)"
 
-swaymsg '[app_id=kelvarine] kill' >/dev/null
-wait_ended "$program" 10 || fail "the program did not end within 10 s of sway's close"
-status=0
-wait "$program" || status=$?
-program=
-[ "$status" -eq 0 ] || fail "sway's close ended the program with status $status, expected 0"
-if [ -s "$work/stdout" ] || ! only_mesa "$work/stderr"; then
-    cat "$work/stdout" "$work/stderr"
-    fail "the program wrote more than Mesa's warnings"
-fi
-echo "test-sway: sway's close ended it with status 0 and no output"
+# until_exact WHAT CHECK...: captures sway's output with grim until the checker, with CHECK
+# as its options, finds it exact while the window is placed (sets `where`, `line`), and
+# fails, keeping the capture as $kept, when that does not happen within 30 s or the program
+# ends first.
+until_exact() {
+    local what=$1 status
+    shift
+    local deadline=$((SECONDS + 30))
+    line=
+    while kill -0 "$program" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
+        where=$(placed || true)
+        if [ -n "$where" ]; then
+            "${as_nobody[@]}" WAYLAND_DISPLAY="$display" grim - >"$work/capture.png" 2>"$work/grim.log" || true
+            status=0
+            line=$(build/kelvarine-check-board "$work/capture.png" --background "$desktop" "$@") ||
+                status=$?
+            [ "$status" -eq 0 ] && return 0
+        fi
+        sleep 0.2
+    done
+    cp "$work/capture.png" "$kept" 2>/dev/null || true
+    if ! kill -0 "$program" 2>/dev/null; then
+        status=0
+        wait "$program" || status=$?
+        program=
+        cat "$work/stdout" "$work/stderr"
+        fail "the program ended with status $status before showing the board $what"
+    fi
+    fail "the capture is not the board $what (kept as $kept): $line"
+}
+
+# show_at SCALE [fullscreen]: the program on sway's output at SCALE: floating at its size in
+# sway's units, and every physical pixel of grim's capture the board scaled SCALE times by
+# nearest neighbour. With `fullscreen`, sway's fullscreen then makes it the output's size:
+# the board scaled by one factor and centred, every pixel, and undone, the board at its size
+# again. Last sway's close must end it with status 0 and no output.
+show_at() {
+    local scale=$1 fullscreen=${2:-}
+    kept=build/kelvarine-sway.png
+    [ "$scale" = 1 ] || kept=build/kelvarine-sway-scale-$scale.png
+    swaymsg output '*' scale "$scale" >/dev/null
+    "${as_nobody[@]}" WAYLAND_DISPLAY="$display" "${env_named[@]}" "$work/bin/kelvarine" \
+        >"$work/stdout" 2>"$work/stderr" &
+    program=$!
+    until_exact "at scale $scale" --scale "$scale"
+    cp "$work/capture.png" "$kept"
+    local how width height
+    read -r how width height _ <<<"$where"
+    [ "$how $width $height" = "$want $size_w $size_h" ] ||
+        fail "at scale $scale sway has the window $how at $width x $height, expected $want at $size_w x $size_h (SDL $sdl_version)"
+    echo "test-sway: SDL $sdl_version at scale $scale: the window $how at $width x $height, every pixel exact ($kept)"
+    if [ -n "$fullscreen" ]; then
+        swaymsg '[app_id=kelvarine] fullscreen enable' >/dev/null
+        until_exact "fullscreen at scale $scale" --fill
+        cp "$work/capture.png" build/kelvarine-sway-fullscreen.png
+        echo "test-sway: fullscreen at scale $scale: $line"
+        swaymsg '[app_id=kelvarine] fullscreen disable' >/dev/null
+        until_exact "after fullscreen at scale $scale" --scale "$scale"
+        echo "test-sway: fullscreen undone, the board at its size again"
+    fi
+    swaymsg '[app_id=kelvarine] kill' >/dev/null
+    wait_ended "$program" 10 || fail "the program did not end within 10 s of sway's close"
+    local status=0
+    wait "$program" || status=$?
+    program=
+    [ "$status" -eq 0 ] || fail "sway's close ended the program with status $status, expected 0"
+    if [ -s "$work/stdout" ] || ! only_mesa "$work/stderr"; then
+        cat "$work/stdout" "$work/stderr"
+        fail "the program wrote more than Mesa's warnings"
+    fi
+    echo "test-sway: sway's close ended it with status 0 and no output"
+}
+
+show_at 1
+show_at 2 fullscreen
+show_at 1.5
+swaymsg output '*' scale 1 >/dev/null
 
 # Both an X display and Wayland, nothing named: SDL's own choice.
 start_xvfb
