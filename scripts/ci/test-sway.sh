@@ -47,6 +47,8 @@ fail() {
 }
 
 desktop=203040 # sway's background, set below; the window is found against it
+# The output: as large as a common desktop's, in that one colour.
+output_settings="resolution 1920x1080 bg #$desktop solid_color"
 uid=$(id -u nobody)
 gid=$(id -g nobody)
 work=$(mktemp -d "${TMPDIR:-/tmp}/kelvarine-sway.XXXXXX")
@@ -83,7 +85,7 @@ chmod 700 "$work/runtime"
 
 cat >"$work/config" <<EOF_CONFIG
 xwayland disable
-output * resolution 1920x1080 bg #$desktop solid_color
+output * $output_settings
 default_border none
 default_floating_border none
 EOF_CONFIG
@@ -156,21 +158,27 @@ source build/board.env
 size_w=$KELVARINE_WINDOW_WIDTH
 size_h=$KELVARINE_WINDOW_HEIGHT
 
-# until_exact WHAT CHECK...: captures sway's output with grim until the checker, with CHECK
-# as its options, finds it exact while the window is placed (sets `where`, `line`), and
-# fails, keeping the capture as $kept, when that does not happen within 30 s or the program
-# ends first.
+# until_exact WHAT AREA CHECK...: captures with grim, while the window is placed (sets
+# `where`), AREA: `output`, the whole output, checked on sway's background, or `window`, the
+# window's own rectangle alone; until the checker, with CHECK as its options, finds it exact
+# (sets `line`). Fails, keeping the capture as $kept, when that does not happen within 30 s
+# or the program ends first.
 until_exact() {
-    local what=$1 status
-    shift
-    local deadline=$((SECONDS + 30))
+    local what=$1 area=$2 status
+    shift 2
+    local deadline=$((SECONDS + 30)) grim_area=() on_desktop=()
+    [ "$area" = output ] && on_desktop=(--background "$desktop")
     line=
     while kill -0 "$program" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
         where=$(placed || true)
         if [ -n "$where" ]; then
-            "${as_nobody[@]}" WAYLAND_DISPLAY="$display" grim - >"$work/capture.png" 2>"$work/grim.log" || true
+            local _ w h x y
+            read -r _ w h x y <<<"$where"
+            [ "$area" = window ] && grim_area=(-g "$x,$y ${w}x$h")
+            "${as_nobody[@]}" WAYLAND_DISPLAY="$display" grim "${grim_area[@]}" - \
+                >"$work/capture.png" 2>"$work/grim.log" || true
             status=0
-            line=$(build/kelvarine-check-board "$work/capture.png" --background "$desktop" "$@") ||
+            line=$(build/kelvarine-check-board "$work/capture.png" "${on_desktop[@]}" "$@") ||
                 status=$?
             [ "$status" -eq 0 ] && return 0
         fi
@@ -189,18 +197,25 @@ until_exact() {
 
 # show_at SCALE [fullscreen]: the program on sway's output at SCALE: floating at its size in
 # sway's units, and every physical pixel of grim's capture the board scaled SCALE times by
-# nearest neighbour. With `fullscreen`, sway's fullscreen then makes it the output's size:
-# the board scaled by one factor and centred, every pixel, and undone, the board at its size
-# again. Last sway's close must end it with status 0 and no output.
+# nearest neighbour: at scale 1 the whole output, the board on sway's background; at other
+# scales the window's rectangle alone, since sway 1.10 (Debian 13) draws its one-colour
+# background shaded towards the edges at scale 1.5. With `fullscreen`, sway's fullscreen
+# then makes it the output's size: the board scaled by one factor and centred, every pixel,
+# and undone, the board at its size again. Last sway's close must end it with status 0 and
+# no output.
 show_at() {
     local scale=$1 fullscreen=${2:-}
     kept=build/kelvarine-sway.png
     [ "$scale" = 1 ] || kept=build/kelvarine-sway-scale-$scale.png
-    swaymsg output '*' scale "$scale" >/dev/null
+    # The output named, with all its settings: after a second `output *` at run time, sway
+    # 1.10 shows its own wallpaper instead of the background.
+    swaymsg output "$output" "$output_settings" scale "$scale" >/dev/null
     "${as_nobody[@]}" WAYLAND_DISPLAY="$display" "${env_named[@]}" "$work/bin/kelvarine" \
         >"$work/stdout" 2>"$work/stderr" &
     program=$!
-    until_exact "at scale $scale" --scale "$scale"
+    local area=window
+    [ "$scale" = 1 ] && area=output
+    until_exact "at scale $scale" "$area" --scale "$scale"
     cp "$work/capture.png" "$kept"
     local how width height
     read -r how width height _ <<<"$where"
@@ -209,11 +224,11 @@ show_at() {
     echo "test-sway: SDL $sdl_version at scale $scale: the window $how at $width x $height, every pixel exact ($kept)"
     if [ -n "$fullscreen" ]; then
         swaymsg '[app_id=kelvarine] fullscreen enable' >/dev/null
-        until_exact "fullscreen at scale $scale" --fill
+        until_exact "fullscreen at scale $scale" output --fill
         cp "$work/capture.png" build/kelvarine-sway-fullscreen.png
         echo "test-sway: fullscreen at scale $scale: $line"
         swaymsg '[app_id=kelvarine] fullscreen disable' >/dev/null
-        until_exact "after fullscreen at scale $scale" --scale "$scale"
+        until_exact "after fullscreen at scale $scale" "$area" --scale "$scale"
         echo "test-sway: fullscreen undone, the board at its size again"
     fi
     swaymsg '[app_id=kelvarine] kill' >/dev/null
@@ -229,10 +244,11 @@ show_at() {
     echo "test-sway: sway's close ended it with status 0 and no output"
 }
 
+output=$(swaymsg -t get_outputs -r | python3 -c 'import json, sys; print(json.load(sys.stdin)[0]["name"])')
 show_at 1
 show_at 2 fullscreen
 show_at 1.5
-swaymsg output '*' scale 1 >/dev/null
+swaymsg output "$output" "$output_settings" scale 1 >/dev/null
 
 # Both an X display and Wayland, nothing named: SDL's own choice.
 start_xvfb
