@@ -143,6 +143,11 @@ walk(json.load(sys.stdin), False)'
 sdl_version=$(pkg-config --modversion sdl2)
 want=floating
 [ "$(printf '%s\n%s\n' 2.0.16 "$sdl_version" | sort -V | head -n 1)" = 2.0.16 ] || want=tiled
+# SDL 2.0.14's Wayland driver knows whole buffer scales only (no viewporter: at 1.5 the
+# compositor scales its buffer of scale 2 down), and sway tiles its window; the runs at
+# other scales are for SDL 2.26 and later, the first SDL here since.
+scaled=true
+[ "$(printf '%s\n%s\n' 2.26.0 "$sdl_version" | sort -V | head -n 1)" = 2.26.0 ] || scaled=false
 
 # Standard error holds nothing but Mesa's warnings on a machine without a GPU device:
 # "MESA-LOADER: ...", "MESA-EGL: warning: ...", "MESA: error: ZINK: ..." (Mesa 25),
@@ -246,35 +251,38 @@ show_at() {
 
 output=$(swaymsg -t get_outputs -r | python3 -c 'import json, sys; print(json.load(sys.stdin)[0]["name"])')
 show_at 1
-show_at 2 fullscreen
-show_at 1.5
-
-# Beneath sdl2-compat the program turns SDL 3's SDL_VIDEO_WAYLAND_SCALE_TO_DISPLAY off, which
-# sdl2-compat turns on, unless the user's environment names it: there the user's 1 must
-# still win, and the window be sized in the output's pixels (240 x 240 of sway's units at
-# scale 2). SDL 2 has no such setting and keeps its size.
-swaymsg output "$output" "$output_settings" scale 2 >/dev/null
-"${as_nobody[@]}" WAYLAND_DISPLAY="$display" "${env_named[@]}" SDL_VIDEO_WAYLAND_SCALE_TO_DISPLAY=1 \
-    "$work/bin/kelvarine" >"$work/stdout" 2>"$work/stderr" &
-program=$!
-deadline=$((SECONDS + 30))
-where=
-while [ -z "$where" ] && kill -0 "$program" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
-    sleep 0.2
-    where=$(placed || true)
-done
-read -r _ width height _ <<<"${where:-none 0 0}"
-sdl_package=$(dpkg-query -W -f='${source:Package}' libsdl2-dev 2>/dev/null || echo libsdl2)
-want_size="$size_w $size_h"
-[ "$sdl_package" = sdl2-compat ] && want_size="$((size_w / 2)) $((size_h / 2))"
-[ "$width $height" = "$want_size" ] ||
-    fail "with SDL_VIDEO_WAYLAND_SCALE_TO_DISPLAY=1 at scale 2 the window is $width x $height in sway's units, expected ${want_size/ / x } ($sdl_package)"
-swaymsg '[app_id=kelvarine] kill' >/dev/null
-wait_ended "$program" 10 || fail "the program did not end within 10 s of sway's close"
-wait "$program" || fail "sway's close ended the program with status $?, expected 0"
-program=
-echo "test-sway: SDL_VIDEO_WAYLAND_SCALE_TO_DISPLAY=1 in the environment: the window ${want_size/ / x } in sway's units ($sdl_package)"
-swaymsg output "$output" "$output_settings" scale 1 >/dev/null
+if $scaled; then
+    show_at 2 fullscreen
+    show_at 1.5
+    # Beneath sdl2-compat the program turns SDL 3's SDL_VIDEO_WAYLAND_SCALE_TO_DISPLAY off,
+    # which sdl2-compat turns on, unless the user's environment names it: there the user's 1
+    # must still win, and the window be sized in the output's pixels (240 x 240 of sway's
+    # units at scale 2). SDL 2 has no such setting and keeps its size.
+    swaymsg output "$output" "$output_settings" scale 2 >/dev/null
+    "${as_nobody[@]}" WAYLAND_DISPLAY="$display" "${env_named[@]}" SDL_VIDEO_WAYLAND_SCALE_TO_DISPLAY=1 \
+        "$work/bin/kelvarine" >"$work/stdout" 2>"$work/stderr" &
+    program=$!
+    deadline=$((SECONDS + 30))
+    where=
+    while [ -z "$where" ] && kill -0 "$program" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
+        sleep 0.2
+        where=$(placed || true)
+    done
+    read -r _ width height _ <<<"${where:-none 0 0}"
+    sdl_package=$(dpkg-query -W -f='${source:Package}' libsdl2-dev 2>/dev/null || echo libsdl2)
+    want_size="$size_w $size_h"
+    [ "$sdl_package" = sdl2-compat ] && want_size="$((size_w / 2)) $((size_h / 2))"
+    [ "$width $height" = "$want_size" ] ||
+        fail "with SDL_VIDEO_WAYLAND_SCALE_TO_DISPLAY=1 at scale 2 the window is $width x $height in sway's units, expected ${want_size/ / x } ($sdl_package)"
+    swaymsg '[app_id=kelvarine] kill' >/dev/null
+    wait_ended "$program" 10 || fail "the program did not end within 10 s of sway's close"
+    wait "$program" || fail "sway's close ended the program with status $?, expected 0"
+    program=
+    echo "test-sway: SDL_VIDEO_WAYLAND_SCALE_TO_DISPLAY=1 in the environment: the window ${want_size/ / x } in sway's units ($sdl_package)"
+    swaymsg output "$output" "$output_settings" scale 1 >/dev/null
+else
+    echo "test-sway: SDL $sdl_version: the runs at scale 2 and 1.5 are for SDL 2.26 and later"
+fi
 
 # Both an X display and Wayland, nothing named: SDL's own choice.
 start_xvfb

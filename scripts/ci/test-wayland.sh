@@ -153,8 +153,12 @@ blank=$work/icons/kelvarine-blank/cursors
 mkdir -p "$blank"
 python3 - "$blank" <<'PY'
 import os, struct, sys
-image = struct.pack("<9I", 36, 0xFFFD0002, 24, 1, 1, 1, 0, 0, 0) + struct.pack("<I", 0)
-data = b"Xcur" + struct.pack("<3I", 16, 0x10000, 1) + struct.pack("<3I", 0xFFFD0002, 24, 28) + image
+# Nominal sizes 24 and 48, for outputs at scale 1 and 2 (weston 9 takes its own theme's
+# cursor where the blank one has no image of the size it asks for).
+sizes = (24, 48)
+toc = b"".join(struct.pack("<3I", 0xFFFD0002, size, 16 + 12 * len(sizes) + 40 * i) for i, size in enumerate(sizes))
+images = b"".join(struct.pack("<9I", 36, 0xFFFD0002, size, 1, 1, 1, 0, 0, 0) + struct.pack("<I", 0) for size in sizes)
+data = b"Xcur" + struct.pack("<3I", 16, 0x10000, len(sizes)) + toc + images
 names = """left_ptr default arrow top_left_arrow left-arrow text xterm pointer hand1 hand2
     grabbing grab move fleur wait watch progress crosshair not-allowed
     top_side bottom_side left_side right_side top_left_corner top_right_corner
@@ -295,9 +299,16 @@ kill -TERM "$program"
 ended_cleanly SIGTERM
 echo "test-wayland: with both an X display and Wayland it takes SDL's own choice, $taken"
 
-# weston's output at scale 2, 600 x 560 of its units (1200 x 1120 pixels).
-kill "$weston_pid" && wait "$weston_pid" 2>/dev/null
-weston_pid=
-start_weston --scale=2 --width=600 --height=560
-run_on_wayland -scale-2 "$work/no-plugins" --scale 2
+# weston's output at scale 2, 600 x 560 of its units (1200 x 1120 pixels). SDL 2.0.14's
+# Wayland driver draws in 16-bit colour under weston 9 (Debian 11) at any scale, so this
+# run is for SDL 2.26 and later, the first SDL here since.
+sdl_version=$(pkg-config --modversion sdl2)
+if [ "$(printf '%s\n%s\n' 2.26.0 "$sdl_version" | sort -V | head -n 1)" = 2.26.0 ]; then
+    kill "$weston_pid" && wait "$weston_pid" 2>/dev/null
+    weston_pid=
+    start_weston --scale=2 --width=600 --height=560
+    run_on_wayland -scale-2 "$work/no-plugins" --scale 2
+else
+    echo "test-wayland: SDL $sdl_version: the run at scale 2 is for SDL 2.26 and later"
+fi
 echo "test-wayland: done ($((SECONDS - started)) s)"
