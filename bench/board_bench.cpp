@@ -6,10 +6,9 @@
 //     for it, std::fill_n for its rows;
 //   - the whole frame (draw and Present), against the same frame written directly on SDL,
 //     against a loop that only uploads, copies and presents the buffer, and against the
-//     frame with the renderer cleared to the background every time (what Present does
-//     only where the window is not of the board's shape);
+//     same frame without the background that Present clears the drawable to first;
 //   - the whole frame in a window forced to 1920 x 1080 (as a fullscreen does), against
-//     the same without the background drawn around the board: what the background costs.
+//     the same without the background around the board: what the background costs there.
 // Each benchmark runs in repetitions, and the repetitions of all of them are interleaved
 // in a random order (Google Benchmark's --benchmark_enable_random_interleaving), so the
 // two sides of a ratio meet the same state of a shared machine. The ratios of the median
@@ -329,19 +328,16 @@ void BM_UploadOnly(benchmark::State& state) {
     }
 }
 
-// The frame with the renderer cleared to the background before every copy, as Present
-// does where the window is not of the board's shape, here at the window's own size.
-void BM_FrameClearedEveryTime(benchmark::State& state) {
-    const CColor background = screen.background;
-    for (auto _ : state) {
-        DrawBoard(palette);
-        SDL_UpdateTexture(screen.texture, nullptr, screen.pixels, kWindowWidth * 4);
-        SDL_SetRenderDrawColor(screen.renderer, background.r, background.g, background.b,
-                               background.a);
-        SDL_RenderClear(screen.renderer);
-        SDL_RenderCopy(screen.renderer, screen.texture, nullptr, nullptr);
-        SDL_RenderPresent(screen.renderer);
-    }
+// The frame without the background: Present's calls but the draw colour and the clear.
+void FrameWithoutBackground() {
+    DrawBoard(palette);
+    SDL_UpdateTexture(screen.texture, nullptr, screen.pixels, kWindowWidth * 4);
+    SDL_RenderCopy(screen.renderer, screen.texture, nullptr, nullptr);
+    SDL_RenderPresent(screen.renderer);
+}
+
+void BM_FrameWithoutBackground(benchmark::State& state) {
+    for (auto _ : state) FrameWithoutBackground();
 }
 
 // The display's size, which a fullscreen window takes.
@@ -385,12 +381,7 @@ void BM_FullscreenFrame(benchmark::State& state) {
 // drawable held.
 void BM_FullscreenFrameWithoutBackground(benchmark::State& state) {
     const ForcedSize fullscreen(kScreenWidth, kScreenHeight);
-    for (auto _ : state) {
-        DrawBoard(palette);
-        SDL_UpdateTexture(screen.texture, nullptr, screen.pixels, kWindowWidth * 4);
-        SDL_RenderCopy(screen.renderer, screen.texture, nullptr, nullptr);
-        SDL_RenderPresent(screen.renderer);
-    }
+    for (auto _ : state) FrameWithoutBackground();
 }
 
 // Keeps each benchmark's real time for the ratios: the median of its repetitions, or
@@ -454,7 +445,7 @@ BENCHMARK(BM_PlainestDrawRect);
 BENCHMARK(BM_Frame);
 BENCHMARK(BM_PlainSdlFrame);
 BENCHMARK(BM_UploadOnly);
-BENCHMARK(BM_FrameClearedEveryTime);
+BENCHMARK(BM_FrameWithoutBackground);
 BENCHMARK(BM_FullscreenFrame);
 BENCHMARK(BM_FullscreenFrameWithoutBackground);
 
@@ -485,10 +476,9 @@ int main(int argc, char** argv) {
     //     under about 1.
     //   - The plain SDL frame: what the call layer and its checks cost (about 1).
     //   - Upload, copy and present alone: how much of a frame the drawing adds.
-    //   - Cleared every time: what Present saves by clearing only where the window is not
-    //     of the board's shape (below 1: the saving).
-    //   - Fullscreen without the background: what drawing the background costs where the
-    //     window is forced to another size (above 1: the cost).
+    //   - Without the background: what clearing the drawable to the background costs, at
+    //     the window's own size (where the copy covers it all) and around a board forced
+    //     to fullscreen (above 1: the cost).
     std::printf(
         "\nRatios of the median real times above (below 1: the first is faster; none is a "
         "pass mark):\n");
@@ -506,8 +496,8 @@ int main(int argc, char** argv) {
     Ratio(reporter, "whole frame / the same frame in plain SDL code", "BM_Frame",
           "BM_PlainSdlFrame");
     Ratio(reporter, "whole frame / upload, copy and present alone", "BM_Frame", "BM_UploadOnly");
-    Ratio(reporter, "whole frame / the same, the background cleared every time", "BM_Frame",
-          "BM_FrameClearedEveryTime");
+    Ratio(reporter, "whole frame / the same without the background", "BM_Frame",
+          "BM_FrameWithoutBackground");
     Ratio(reporter, "fullscreen frame / the same without the background", "BM_FullscreenFrame",
           "BM_FullscreenFrameWithoutBackground");
 #ifdef KELVARINE_BENCHMARK_SHUTDOWN

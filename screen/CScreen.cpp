@@ -136,17 +136,11 @@ void CScreen::Present() {
     if (pixels != nullptr) {
         sdl.UpdateTexture(texture, nullptr, pixels, width * static_cast<int>(sizeof(CColor)));
         // Where the drawable is not of the picture's shape, what lies beside the picture is
-        // undefined after a present unless drawn again (SDL 2 draws nothing there), so it is
-        // cleared every frame; where the copy covers the drawable nothing is left to clear.
-        int drawableWidth = 0;
-        int drawableHeight = 0;
-        sdl.GetRendererOutputSize(renderer, &drawableWidth, &drawableHeight);
-        if (static_cast<long long>(drawableWidth) * height !=
-            static_cast<long long>(drawableHeight) * width) {
-            sdl.SetRenderDrawColor(renderer, background.r, background.g, background.b,
-                                   background.a);
-            sdl.RenderClear(renderer);
-        }
+        // undefined after a present unless drawn again (SDL 2 draws nothing there), so the
+        // whole drawable is cleared every frame before the copy. Where the copy covers it all
+        // the clear costs nothing measurable (the benchmark's frames beside each other).
+        sdl.SetRenderDrawColor(renderer, background.r, background.g, background.b, background.a);
+        sdl.RenderClear(renderer);
         sdl.RenderCopy(renderer, texture, nullptr, nullptr);
     }
     sdl.RenderPresent(renderer);

@@ -43,9 +43,8 @@ class CScreen {
     void CreateBuffer();
     // With a buffer, writes `color` into every pixel; without one, clears the renderer.
     void Clear(CColor color);
-    // Uploads the buffer (if any) and copies it onto the picture's place in the drawable,
-    // first filling the drawable with `background` when it is not of the picture's shape;
-    // then presents.
+    // Uploads the buffer (if any), fills the drawable with `background` and copies the
+    // buffer onto the picture's place in it; then presents.
     void Present();
     // Frees the buffer, destroys texture, renderer and window, shuts SDL down, and leaves
     // every handle null. Does nothing on a screen that is not open (never opened, or

@@ -110,10 +110,6 @@ void CSDL::RenderSetLogicalSize(SDL_Renderer* renderer, int w, int h) {
     if (SDL_RenderSetLogicalSize(renderer, w, h) != 0) Fail("CSDL::RenderSetLogicalSize");
 }
 
-void CSDL::GetRendererOutputSize(SDL_Renderer* renderer, int* w, int* h) {
-    if (SDL_GetRendererOutputSize(renderer, w, h) != 0) Fail("CSDL::GetRendererOutputSize");
-}
-
 void CSDL::SetRenderDrawColor(SDL_Renderer* renderer, Uint8 r, Uint8 g, Uint8 b, Uint8 a) {
     if (SDL_SetRenderDrawColor(renderer, r, g, b, a) != 0) Fail("CSDL::SetRenderDrawColor");
 }

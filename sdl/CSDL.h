@@ -36,10 +36,6 @@ class CSDL {
     // scales by one factor in both directions onto the middle of the window's drawable,
     // whatever its size, leaving the rest outside (SDL's viewport). Checked.
     void RenderSetLogicalSize(SDL_Renderer* renderer, int w, int h);
-    // SDL_GetRendererOutputSize: the size of the renderer's drawable in pixels (on a
-    // scaled Wayland output, of a window that asked for a high-density one, more than the
-    // window's size). Checked.
-    void GetRendererOutputSize(SDL_Renderer* renderer, int* w, int* h);
 
     // SDL_SetRenderDrawColor. Checked.
     void SetRenderDrawColor(SDL_Renderer* renderer, Uint8 r, Uint8 g, Uint8 b, Uint8 a);

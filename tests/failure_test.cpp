@@ -67,7 +67,6 @@ TEST(Failure, InjectedIntoTheProgram) {
         {"SDL_RenderSetLogicalSize", "CSDL::RenderSetLogicalSize"},
         {"SDL_CreateTexture", "CSDL::CreateTexture"},
         {"SDL_SetTextureScaleMode", "CSDL::SetTextureScaleMode"},
-        {"SDL_GetRendererOutputSize", "CSDL::GetRendererOutputSize"},
         {"SDL_UpdateTexture", "CSDL::UpdateTexture"},
         {"SDL_RenderCopy", "CSDL::RenderCopy"},
     };

@@ -73,14 +73,6 @@ int SDL_RenderSetLogicalSize(SDL_Renderer* renderer, int w, int h) {
     return result;
 }
 
-int SDL_GetRendererOutputSize(SDL_Renderer* renderer, int* w, int* h) {
-    KELVARINE_REAL(SDL_GetRendererOutputSize);
-    if (!Armed("SDL_GetRendererOutputSize")) return real(renderer, w, h);
-    const int result = real(nullptr, w, h);
-    Record();
-    return result;
-}
-
 int SDL_SetTextureScaleMode(SDL_Texture* texture, SDL_ScaleMode mode) {
     KELVARINE_REAL(SDL_SetTextureScaleMode);
     if (!Armed("SDL_SetTextureScaleMode")) return real(texture, mode);
