@@ -14,9 +14,12 @@ namespace {
 // Cache-line alignment: a cell row of the board then touches a single line.
 constexpr std::align_val_t kBufferAlignment{64};
 
+// The one driver that shows no window and that SDL takes without being named: `offscreen`
+// on SDL 2 (2.0.14 to 2.32, where it is built in), the last it tries before `dummy`. SDL 2
+// creates `dummy` (and its `evdev`) only when SDL_VIDEODRIVER names them, and beneath
+// SDL 3 `offscreen` too, so on sdl2-compat StartVideo never reaches this.
 bool ShowsNoWindow(std::string_view driver) {
-    // `evdev` is SDL's dummy driver with evdev input (SDL 2.0.22 and later).
-    return driver == "offscreen" || driver == "dummy" || driver == "evdev";
+    return driver == "offscreen";
 }
 
 // The environment variable in which the user names SDL's video driver. SDL 2.0.22 and
@@ -29,9 +32,9 @@ constexpr const char* kNoVideoDevice = "No available video device";
 // The video driver is SDL's own choice: a user's SDL_VIDEODRIVER, or else whatever this SDL
 // takes by itself for the desktop it finds (SDL 3 beneath sdl2-compat, for one, weighs
 // Wayland against XWayland). Where SDL, told nothing, ends its search at a driver that
-// shows no window (SDL 2.26 walks down to `offscreen` when there is no display), the start
+// shows no window (SDL 2 walks down to `offscreen` when there is no display), the start
 // fails as it does on an SDL that has no such driver, with SDL's own text, instead of
-// running unseen. An empty SDL_VIDEODRIVER names nothing, as SDL reads it.
+// running unseen. An empty SDL_VIDEODRIVER names nothing here.
 void StartVideo(Uint32 flags) {
     sdl.Init(flags);
     const char* named = sdl.GetHint(kVideoDriverVariable);

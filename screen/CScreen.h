@@ -83,7 +83,7 @@ inline void CScreen::FillSpan(CColor* dst, std::ptrdiff_t count, CColor color) {
         std::memcpy(static_cast<void*>(dst + i), &word, sizeof word);
 }
 
-// Inline, so that the board's loop over its 900 cells a frame sees each row's width.
+// Inline, so that the board's loop over its cells in every frame sees each row's width.
 inline void CScreen::FillRect(int x0, int y0, int x1, int y1, CColor color) {
     if (x0 >= x1 || y0 >= y1) return;
     // Locals: a pixel store may alias any member, as far as the compiler knows.

@@ -147,8 +147,7 @@ package_deb() {
             return 1
         fi
         dpkg --print-foreign-architectures | grep -qx "$cross_arch" || dpkg --add-architecture "$cross_arch"
-        # g++ builds the board's facts for this machine, the cross compiler the program.
-        need_packages g++ make cmake dpkg-dev file "g++-$cross_triple" "libsdl2-dev:$cross_arch"
+        need_packages make cmake dpkg-dev file "g++-$cross_triple" "libsdl2-dev:$cross_arch"
         export DEB_HOST_ARCH=$cross_arch
     else
         need_packages "${BUILD_PACKAGES[@]}" dpkg-dev file
@@ -207,7 +206,7 @@ for kind in "${kinds[@]}"; do
     case $kind in
     deb) folder=build-package${cross_arch:+-$cross_arch} ;;
     arm64) folder=dist ;;
-    windows) folder=build-windows ;;
+    windows) folder="build-windows" ;; # (quoted, or shellcheck reads a subtraction)
     web) folder=${KELVARINE_WEB_BUILD:-build-web} ;;
     esac
     mkdir -p "$folder"

@@ -12,13 +12,12 @@ CSDL sdl;
 
 namespace {
 
-// SDL 2.0.14's KMSDRM_LEGACY video driver reports a missing /dev/dri/ with printf, on
-// standard output, twice each time SDL tries it: on a machine without a display every start
-// that names no driver. SDL offers nothing to silence it. SDL 2.26 has no such driver; the
-// releases between have not been read, so each of them is taken to print as 2.0.14 does
-// (discarding what SDL writes while it starts costs nothing where it writes nothing).
+// SDL's KMSDRM video driver reports a missing /dev/dri/ with printf, on standard output,
+// each time SDL tries it: on a machine without a display every start that names no driver.
+// SDL offers nothing to silence it. The printf is in SDL 2.0.14 (KMSDRM_LEGACY, twice) and
+// 2.0.16 (KMSDRM); from 2.0.18 to 2.0.22 it is commented out, and 2.24 has none.
 bool PrintsWhileStarting(const SDL_version& version) {
-    return SDL_VERSIONNUM(version.major, version.minor, version.patch) < SDL_VERSIONNUM(2, 26, 0);
+    return SDL_VERSIONNUM(version.major, version.minor, version.patch) < SDL_VERSIONNUM(2, 0, 18);
 }
 
 #ifdef __linux__

@@ -10,9 +10,9 @@
 // standard output and end the process with status 1, releasing nothing.
 class CSDL {
   public:
-    // SDL_Init. Checked: fails when SDL returns non-zero. Whatever SDL itself prints on
-    // standard output meanwhile (SDL 2.0.14's KMSDRM_LEGACY driver does) is discarded, so
-    // that the program's standard output holds only its own line.
+    // SDL_Init. Checked: fails when SDL returns non-zero. On an SDL older than 2.0.18, whose
+    // KMSDRM driver prints on standard output meanwhile, that is discarded, so that the
+    // program's standard output holds only its own line.
     void Init(Uint32 flags);
     // SDL_Quit.
     void Quit();
@@ -91,8 +91,9 @@ class CSDL {
     bool HasEvent(Uint32 type);
     // SDL_AddEventWatch: SDL calls `filter(userdata, event)` for every event pushed, on the
     // pushing thread, before the event is queued, whether or not the queue has room for it.
-    // SDL forgets its watchers when its events stop (SDL_Quit, or the events subsystem
-    // shut down, as shutting video down does when video started it).
+    // SDL 2 forgets its watchers when its events stop (SDL_Quit, or the events subsystem
+    // shut down, as shutting video down does when video started it); sdl2-compat keeps
+    // its own list of them, which SDL_Quit leaves as it is.
     void AddEventWatch(SDL_EventFilter filter, void* userdata);
     // SDL_DelEventWatch: removes a watcher added with the same filter and userdata.
     void DelEventWatch(SDL_EventFilter filter, void* userdata);

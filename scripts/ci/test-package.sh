@@ -176,6 +176,7 @@ in_new_root() {
 }
 
 root=
+# shellcheck disable=SC2317,SC2329 # (the trap runs it)
 cleanup() {
     stop_xvfb
     [ -z "$root" ] || remove_root "$root"

@@ -25,7 +25,8 @@ second=$work/elsewhere/second
 
 # build_in DIR UMASK: the packages, built in a fresh clone at DIR under UMASK.
 build_in() {
-    local dir=$1 mask=$2 log=$work/$(basename "$1").log
+    local dir=$1 mask=$2 log
+    log=$work/$(basename "$1").log
     mkdir -p "$(dirname "$dir")"
     echo "Building ${kinds[*]} in $dir under umask $mask"
     if ! (umask "$mask" && git clone -q --no-hardlinks . "$dir" && cd "$dir" &&

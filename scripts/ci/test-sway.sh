@@ -2,7 +2,7 @@
 # Shows the real program under a tiling compositor: build/kelvarine on Wayland under sway's
 # headless backend (software rendering, no GPU needed), with no X display. sway tiles every
 # window but those that ask for a fixed size, which it floats; the program's window must
-# float at 480 x 480, and grim's capture of sway's output must be the exact board on
+# float at its size (app/Board.h's), and grim's capture of sway's output must be the exact board on
 # sway's plain background, every pixel. A close from the compositor (swaymsg kill) must
 # then end the program with status 0 and no output (Mesa's warnings on a machine without
 # a GPU device, by their prefix, set aside).
@@ -13,7 +13,7 @@
 #   scripts/ci/test-sway.sh wayland    the driver named in SDL_VIDEODRIVER
 #
 # SDL 2.0.14's Wayland driver tells the compositor no size bounds at all, so there sway
-# tiles the window; the program keeps its 480 x 480 in that tile (SDL 2.0.14 does not
+# tiles the window; the program keeps its size in that tile (SDL 2.0.14 does not
 # take a size from the compositor for a window that is not resizable), sway centres it
 # there, and the capture must still be the exact board.
 #

@@ -23,6 +23,6 @@ folder=$(unpack_zip "$zip" build-web-test/unpacked kelvarine.html)
 # The board the page was built for, as app/Board.h states it.
 board=${KELVARINE_WEB_BUILD:-build-web}/board.env
 status=0
-python3 tests/web/check_page.py "$folder" --board "$board" || status=1
-python3 tests/web/check_firefox.py "$folder" --board "$board" || status=1
+debian_python tests/web/check_page.py "$folder" --board "$board" || status=1
+debian_python tests/web/check_firefox.py "$folder" --board "$board" || status=1
 exit $status

@@ -49,11 +49,11 @@ FILE_NOTICE = ("Kelvarine has to be served over HTTP: opened as a file, the page
 # Seconds the loop runs while the timer and the loop passes are measured.
 MEASURE_SECONDS = 5.0
 # The longest a 10 ms timer may wait between two ticks while the loop runs. A loop that
-# did not yield would starve it for good; one that held the thread for ten passes or so
-# (a pass takes about 10 ms) would go past this bound. Two busy cores leave it near 30 ms.
+# did not yield would starve it for good; one that held the thread for many passes would
+# go past this bound.
 STALL_BOUND_MS = 100.0
 # Fewer passes than this a second would mean the loop is stuck or paced by something
-# other than its own 1 ms sleep (it makes about a hundred).
+# other than its own 1 ms sleep.
 MIN_PASSES_PER_SECOND = 10.0
 
 # Installed before any script of the page runs. It counts texture uploads (one per loop
