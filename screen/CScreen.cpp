@@ -107,8 +107,8 @@ void CScreen::Init(const char* title, int w, int h) {
     renderer = sdl.CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
     // Whatever the drawable's size, the picture keeps its shape: SDL scales the whole-window
     // copy by one factor and centres it (a factor of 1 at the window's own size). It is not
-    // held to whole factors: at scale 1.5 that would show the picture at 480 of the
-    // drawable's 720 pixels, two thirds of its size in the desktop's units.
+    // held to whole factors: at scale 1.5 that would show the picture at a factor of 1 in
+    // the middle of its drawable, two thirds of its size in the desktop's units.
     sdl.RenderSetLogicalSize(renderer, width, height);
 }
 

@@ -12,16 +12,18 @@
 
 namespace {
 
-// The board's rectangle on drawables of the shapes that occur.
+// The board's rectangle on drawables of the shapes that occur (the board is square).
 TEST(PictureTest, TheBoardsRectangleOnEachDrawable) {
+    static_assert(kWindowWidth == kWindowHeight, "the rectangles below are a square board's");
+    constexpr int W = kWindowWidth;
     const struct {
         int width, height;
         PictureRect rect;
     } cases[] = {
-        {480, 480, {0, 0, 480, 480}},        // unscaled
-        {960, 960, {0, 0, 960, 960}},        // a Wayland output at scale 2
-        {720, 720, {0, 0, 720, 720}},        // at scale 1.5
-        {1920, 1080, {420, 0, 1080, 1080}},  // fullscreen
+        {W, W, {0, 0, W, W}},                                  // unscaled
+        {2 * W, 2 * W, {0, 0, 2 * W, 2 * W}},                  // a Wayland output at scale 2
+        {3 * W / 2, 3 * W / 2, {0, 0, 3 * W / 2, 3 * W / 2}},  // at scale 1.5
+        {1920, 1080, {420, 0, 1080, 1080}},                    // fullscreen
         {1920, 1041, {439, 0, 1041, 1041}},  // fluxbox's maximise, beneath its toolbar
         {1041, 1920, {0, 439, 1041, 1041}},
     };
@@ -61,16 +63,26 @@ TEST(PictureTest, WholeAndHalfFactorsAreBlocksOfTheBoard) {
     }
 }
 
-// At 1080 / 480 = 2.25 the centres of some drawable pixels fall on the edge between a cell
-// and a gap (pixel 31 of the board's rectangle maps to 14.0): either colour is the board.
+// Fullscreen at 1920 x 1080 the centres of some drawable pixels fall on the edge between a
+// cell and a gap (with this board, pixel 31 of the board's rectangle maps to 14.0): either
+// colour is the board there, and only those two.
 TEST(PictureTest, AnEdgeBetweenTwoColoursAllowsEither) {
-    const PictureRect rect = PictureViewport(1920, 1080);
-    const int x = rect.x + 31;
-    const int y = rect.y + 5;
+    constexpr int kWide = 1920, kHigh = 1080;
+    const PictureRect rect = PictureViewport(kWide, kHigh);
+    const int y = rect.y + kCellSize / 2;  // through the first row of cells
+    int x = rect.x;
+    while (x < rect.x + rect.width) {
+        const SourcePixels from = SourceOf(x - rect.x, rect.width, kWindowWidth);
+        if (StartingBoardPixel(from.first, 0) != StartingBoardPixel(from.other, 0)) break;
+        ++x;
+    }
+    ASSERT_LT(x, rect.x + rect.width) << "no pixel on an edge between two colours";
     for (const std::uint32_t colour : {kStateColours[0], kBackgroundColour})
-        EXPECT_EQ(ScaledBoardPixel(x, y, 1920, 1080, colour), colour & 0xFFFFFFu) << Hex(colour);
-    EXPECT_EQ(ScaledBoardPixel(x, y, 1920, 1080, kStateColours[1]), kBackgroundColour & 0xFFFFFFu)
-        << "a colour the board has nowhere near";
+        EXPECT_EQ(ScaledBoardPixel(x, y, kWide, kHigh, colour), colour & 0xFFFFFFu)
+            << Hex(colour) << " at (" << x << ", " << y << ")";
+    EXPECT_EQ(ScaledBoardPixel(x, y, kWide, kHigh, kStateColours[1]) & 0xFFFFFFu,
+              ScaledBoardPixel(x, y, kWide, kHigh, 0x01000000u))
+        << "a colour the board has nowhere near is not allowed";
 }
 
 }  // namespace
