@@ -46,7 +46,8 @@ void ResetBoard();
 // `screen` in its state's colour.
 void DrawBoard(const CPalette& palette);
 // The program's start-up, before the first frame: opens /dev/null on any closed standard
-// stream, opens the window on `screen` with its buffer cleared to the background colour,
+// stream, opens the window on `screen` with its buffer cleared to the background colour
+// (also the colour around the board where the window is not of its shape),
 // has `input` watch SDL's events, builds the palette and sets every cell to state 0.
 // Returns the palette the frames are drawn in.
 CPalette StartUp();

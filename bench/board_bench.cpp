@@ -4,8 +4,11 @@
 //     against the same cells filled by the plainest FillRect, row by row with std::fill_n;
 //   - Clear, DrawRect and DrawLine, in pixels per second, each against the plainest code
 //     for it, std::fill_n for its rows;
-//   - the whole frame (draw and Present), against the same frame written directly on SDL
-//     and against a loop that only uploads, copies and presents the buffer.
+//   - the whole frame (draw and Present), against the same frame written directly on SDL,
+//     against a loop that only uploads, copies and presents the buffer, and against the
+//     same frame without the background that Present clears the drawable to first;
+//   - the whole frame in a window forced to 1920 x 1080 (as a fullscreen does), against
+//     the same without the background around the board: what the background costs there.
 // Each benchmark runs in repetitions, and the repetitions of all of them are interleaved
 // in a random order (Google Benchmark's --benchmark_enable_random_interleaving), so the
 // two sides of a ratio meet the same state of a shared machine. The ratios of the median
@@ -328,6 +331,62 @@ void BM_UploadOnly(benchmark::State& state) {
     }
 }
 
+// The frame without the background: Present's calls but the draw colour and the clear.
+void FrameWithoutBackground() {
+    DrawBoard(palette);
+    SDL_UpdateTexture(screen.texture, nullptr, screen.pixels, kWindowWidth * 4);
+    SDL_RenderCopy(screen.renderer, screen.texture, nullptr, nullptr);
+    SDL_RenderPresent(screen.renderer);
+}
+
+void BM_FrameWithoutBackground(benchmark::State& state) {
+    for (auto _ : state) FrameWithoutBackground();
+}
+
+// The display's size, which a fullscreen window takes.
+constexpr int kScreenWidth = 1920;
+constexpr int kScreenHeight = 1080;
+
+// For its lifetime the window is `width` x `height`, as a window manager that forces a size
+// leaves it (the renderer has seen the change), and then its own size again.
+class ForcedSize {
+  public:
+    ForcedSize(int width, int height) {
+        SDL_SetWindowMaximumSize(screen.window, width, height);
+        Resize(width, height);
+    }
+    ~ForcedSize() {
+        Resize(kWindowWidth, kWindowHeight);
+        SDL_SetWindowMaximumSize(screen.window, kWindowWidth, kWindowHeight);
+    }
+    ForcedSize(const ForcedSize&) = delete;
+    ForcedSize& operator=(const ForcedSize&) = delete;
+
+  private:
+    static void Resize(int width, int height) {
+        SDL_SetWindowSize(screen.window, width, height);
+        int w = 0, h = 0;
+        for (int i = 0; i < 500 && !(w == width && h == height); ++i) {
+            SDL_PumpEvents();
+            SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+            SDL_GetRendererOutputSize(screen.renderer, &w, &h);
+            SDL_Delay(2);
+        }
+    }
+};
+
+void BM_FullscreenFrame(benchmark::State& state) {
+    const ForcedSize fullscreen(kScreenWidth, kScreenHeight);
+    for (auto _ : state) DrawAndPresent();
+}
+
+// The same frame without the background around the board: what lies there is whatever the
+// drawable held.
+void BM_FullscreenFrameWithoutBackground(benchmark::State& state) {
+    const ForcedSize fullscreen(kScreenWidth, kScreenHeight);
+    for (auto _ : state) FrameWithoutBackground();
+}
+
 // Keeps each benchmark's real time for the ratios: the median of its repetitions, or
 // its one run when it ran once.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -389,6 +448,9 @@ BENCHMARK(BM_PlainestDrawRect);
 BENCHMARK(BM_Frame);
 BENCHMARK(BM_PlainSdlFrame);
 BENCHMARK(BM_UploadOnly);
+BENCHMARK(BM_FrameWithoutBackground);
+BENCHMARK(BM_FullscreenFrame);
+BENCHMARK(BM_FullscreenFrameWithoutBackground);
 
 int main(int argc, char** argv) {
     std::vector<char*> args = WithDefaults(argc, argv);
@@ -396,7 +458,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 2;
     XvfbServer display;
-    if (!display.StartAsProcessDisplay()) return 1;
+    if (!display.StartAsProcessDisplay(kScreenWidth, kScreenHeight)) return 1;
 
     palette = StartUp();
 
@@ -417,6 +479,9 @@ int main(int argc, char** argv) {
     //     under about 1.
     //   - The plain SDL frame: what the call layer and its checks cost (about 1).
     //   - Upload, copy and present alone: how much of a frame the drawing adds.
+    //   - Without the background: what clearing the drawable to the background costs, at
+    //     the window's own size (where the copy covers it all) and around a board forced
+    //     to fullscreen (above 1: the cost).
     std::printf(
         "\nRatios of the median real times above (below 1: the first is faster; none is a "
         "pass mark):\n");
@@ -434,6 +499,10 @@ int main(int argc, char** argv) {
     Ratio(reporter, "whole frame / the same frame in plain SDL code", "BM_Frame",
           "BM_PlainSdlFrame");
     Ratio(reporter, "whole frame / upload, copy and present alone", "BM_Frame", "BM_UploadOnly");
+    Ratio(reporter, "whole frame / the same without the background", "BM_Frame",
+          "BM_FrameWithoutBackground");
+    Ratio(reporter, "fullscreen frame / the same without the background", "BM_FullscreenFrame",
+          "BM_FullscreenFrameWithoutBackground");
 #ifdef KELVARINE_BENCHMARK_SHUTDOWN
     benchmark::Shutdown();
 #endif

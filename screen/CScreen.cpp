@@ -55,6 +55,31 @@ void RefuseDrops() {
         sdl.EventState(type, SDL_DISABLE);
 }
 
+// sdl2-compat turns SDL 3's SDL_VIDEO_WAYLAND_SCALE_TO_DISPLAY on as SDL starts, with the
+// priority a program's own SDL_SetHint has, and SDL 3 reads it while its Wayland driver
+// starts, within the same SDL_Init: a hint the program sets before is replaced, one set
+// after comes too late. On a scaled output the window is then sized in the output's pixels,
+// 240 x 240 of the desktop's units at scale 2. Set with the priority that outranks SDL's
+// own settings, before SDL starts, the hint is off and the window keeps its size in the
+// desktop's units, as on SDL 2; unless the user's environment names the variable, which is
+// then left to decide. SDL 2 knows no such hint and keeps it unread.
+constexpr const char* kScaleToDisplayHint = "SDL_VIDEO_WAYLAND_SCALE_TO_DISPLAY";
+
+void KeepDesktopUnits() {
+    if (sdl.GetHint(kScaleToDisplayHint) != nullptr) return;
+    sdl.SetHintWithPriority(kScaleToDisplayHint, "0", SDL_HINT_OVERRIDE);
+}
+
+// On Wayland the window asks for a drawable of the output's density: on a scaled output the
+// compositor otherwise scales the window's pixels itself, and blurs them (weston at scale 2,
+// sway at 1.5). X11 has no such drawable and SDL ignores the flag there; elsewhere (the web,
+// Windows) it would change the page's or the window's size, so it is asked on Wayland alone.
+Uint32 WindowFlags() {
+    const char* driver = sdl.GetCurrentVideoDriver();
+    const bool wayland = driver != nullptr && std::string_view(driver) == "wayland";
+    return SDL_WINDOW_SHOWN | (wayland ? SDL_WINDOW_ALLOW_HIGHDPI : 0);
+}
+
 void ReleaseBuffer(CColor*& pixels, SDL_Texture*& texture) {
     if (pixels == nullptr) return;
     ::operator delete[](pixels, kBufferAlignment);
@@ -66,12 +91,13 @@ void ReleaseBuffer(CColor*& pixels, SDL_Texture*& texture) {
 }  // namespace
 
 void CScreen::Init(const char* title, int w, int h) {
+    KeepDesktopUnits();
     StartVideo(SDL_INIT_TIMER | SDL_INIT_VIDEO);
     RefuseDrops();
     width = w;
     height = h;
     window = sdl.CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
-                              height, SDL_WINDOW_SHOWN);
+                              height, WindowFlags());
     // Its size and no other: X11's size hints pin a window that is not resizable, and
     // these bounds do the same on Wayland, where SDL 2.26 on its own lets a tiling
     // compositor stretch the window into a tile (sway) or maximise it (KWin); with both
@@ -79,6 +105,11 @@ void CScreen::Init(const char* title, int w, int h) {
     sdl.SetWindowMinimumSize(window, width, height);
     sdl.SetWindowMaximumSize(window, width, height);
     renderer = sdl.CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    // Whatever the drawable's size, the picture keeps its shape: SDL scales the whole-window
+    // copy by one factor and centres it (a factor of 1 at the window's own size). It is not
+    // held to whole factors: at scale 1.5 that would show the picture at a factor of 1 in
+    // the middle of its drawable, two thirds of its size in the desktop's units.
+    sdl.RenderSetLogicalSize(renderer, width, height);
 }
 
 void CScreen::CreateBuffer() {
@@ -86,6 +117,9 @@ void CScreen::CreateBuffer() {
     // BGRA32 names the byte order of CColor; on little-endian machines it is ARGB8888.
     texture = sdl.CreateTexture(renderer, SDL_PIXELFORMAT_BGRA32, SDL_TEXTUREACCESS_STATIC, width,
                                 height);
+    // Every pixel of the drawable is one of the buffer's, even where the user's environment
+    // asks SDL for smoothed scaling (SDL_RENDER_SCALE_QUALITY) or SDL's default is another.
+    sdl.SetTextureScaleMode(texture, SDL_ScaleModeNearest);
     const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     void* storage = ::operator new[](count * sizeof(CColor), kBufferAlignment);
     std::memset(storage, 0, count * sizeof(CColor));
@@ -104,6 +138,12 @@ void CScreen::Clear(CColor color) {
 void CScreen::Present() {
     if (pixels != nullptr) {
         sdl.UpdateTexture(texture, nullptr, pixels, width * static_cast<int>(sizeof(CColor)));
+        // Where the drawable is not of the picture's shape, what lies beside the picture is
+        // undefined after a present unless drawn again (SDL 2 draws nothing there), so the
+        // whole drawable is cleared every frame before the copy. Where the copy covers it all
+        // the clear costs nothing measurable (the benchmark's frames beside each other).
+        sdl.SetRenderDrawColor(renderer, background.r, background.g, background.b, background.a);
+        sdl.RenderClear(renderer);
         sdl.RenderCopy(renderer, texture, nullptr, nullptr);
     }
     sdl.RenderPresent(renderer);

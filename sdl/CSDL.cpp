@@ -105,6 +105,10 @@ void CSDL::DestroyRenderer(SDL_Renderer* renderer) {
     SDL_DestroyRenderer(renderer);
 }
 
+void CSDL::RenderSetLogicalSize(SDL_Renderer* renderer, int w, int h) {
+    if (SDL_RenderSetLogicalSize(renderer, w, h) != 0) Fail("CSDL::RenderSetLogicalSize");
+}
+
 void CSDL::SetRenderDrawColor(SDL_Renderer* renderer, Uint8 r, Uint8 g, Uint8 b, Uint8 a) {
     if (SDL_SetRenderDrawColor(renderer, r, g, b, a) != 0) Fail("CSDL::SetRenderDrawColor");
 }
@@ -121,6 +125,10 @@ SDL_Texture* CSDL::CreateTexture(SDL_Renderer* renderer, Uint32 format, int acce
     SDL_Texture* texture = SDL_CreateTexture(renderer, format, access, w, h);
     if (texture == nullptr) Fail("CSDL::CreateTexture");
     return texture;
+}
+
+void CSDL::SetTextureScaleMode(SDL_Texture* texture, SDL_ScaleMode mode) {
+    if (SDL_SetTextureScaleMode(texture, mode) != 0) Fail("CSDL::SetTextureScaleMode");
 }
 
 void CSDL::UpdateTexture(SDL_Texture* texture, const SDL_Rect* rect, const void* pixels,
@@ -149,6 +157,10 @@ void CSDL::SetError(const char* text) {
 
 const char* CSDL::GetHint(const char* name) {
     return SDL_GetHint(name);
+}
+
+bool CSDL::SetHintWithPriority(const char* name, const char* value, SDL_HintPriority priority) {
+    return SDL_SetHintWithPriority(name, value, priority) == SDL_TRUE;
 }
 
 const char* CSDL::GetCurrentVideoDriver() {

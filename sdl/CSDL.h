@@ -32,6 +32,10 @@ class CSDL {
     SDL_Renderer* CreateRenderer(SDL_Window* window, int index, Uint32 flags);
     // SDL_DestroyRenderer.
     void DestroyRenderer(SDL_Renderer* renderer);
+    // SDL_RenderSetLogicalSize: from now on the renderer draws in a w x h space that SDL
+    // scales by one factor in both directions onto the middle of the window's drawable,
+    // whatever its size, leaving the rest outside (SDL's viewport). Checked.
+    void RenderSetLogicalSize(SDL_Renderer* renderer, int w, int h);
 
     // SDL_SetRenderDrawColor. Checked.
     void SetRenderDrawColor(SDL_Renderer* renderer, Uint8 r, Uint8 g, Uint8 b, Uint8 a);
@@ -42,6 +46,10 @@ class CSDL {
 
     // SDL_CreateTexture. Checked: never returns null.
     SDL_Texture* CreateTexture(SDL_Renderer* renderer, Uint32 format, int access, int w, int h);
+    // SDL_SetTextureScaleMode: how the texture is sampled when SDL draws it at another
+    // size (nearest, linear or best), whatever SDL_HINT_RENDER_SCALE_QUALITY said when it
+    // was made. Checked.
+    void SetTextureScaleMode(SDL_Texture* texture, SDL_ScaleMode mode);
     // SDL_UpdateTexture; a null rect means the whole texture, pitch is in bytes. Checked.
     void UpdateTexture(SDL_Texture* texture, const SDL_Rect* rect, const void* pixels, int pitch);
     // SDL_DestroyTexture.
@@ -59,6 +67,10 @@ class CSDL {
     // SDL_GetHint: the hint's value (its environment variable first), null when unset. On
     // an SDL that has no such hint, the environment variable of that name.
     const char* GetHint(const char* name);
+    // SDL_SetHintWithPriority: sets the hint unless one of a higher priority is set, or
+    // its environment variable is and `priority` is below SDL_HINT_OVERRIDE; whether it
+    // was set. SDL reads most hints when the part they concern starts.
+    bool SetHintWithPriority(const char* name, const char* value, SDL_HintPriority priority);
     // SDL_GetCurrentVideoDriver: the name of the video driver SDL started, null when video
     // is not started.
     const char* GetCurrentVideoDriver();

@@ -252,9 +252,11 @@ TEST_F(CheckBoardTest, WrongPicturesNameTheFirstWrongPixel) {
     ExpectEach(cases, [&](const Case& c) { return Check(c.png, c.options); });
 }
 
-// --scale N: every window pixel a block of N x N screen pixels.
+// --scale F: at 2 every window pixel a block of 2 x 2 screen pixels, at 1.5 of 2 x 2, 1 x 2,
+// 2 x 1 or 1 x 1 by turns.
 TEST_F(CheckBoardTest, Scaled) {
     const auto twice = [](int x, int y) { return Board(x / 2, y / 2); };
+    const auto three_halves = [](int x, int y) { return Board((2 * x + 1) / 3, (2 * y + 1) / 3); };
     const int x = 2 * kCellX + 1, y = 2 * kCellY;
     const std::vector<Case> cases = {
         {"at scale 2",
@@ -281,6 +283,53 @@ TEST_F(CheckBoardTest, Scaled) {
          1,
          "the window is " + std::to_string(W) + " x " + std::to_string(H) +
              " at (0, 0), expected " + std::to_string(2 * W) + " x " + std::to_string(2 * H)},
+        // At 1.5 drawable pixel x shows board pixel floor((2x + 1) / 3).
+        {"at scale 1.5",
+         Png(Desktop(3 * W / 2 + 50, 3 * H / 2 + 40, {30, 20}, three_halves, 3 * W / 2, 3 * H / 2)),
+         {"--background", "203040", "--scale", "1.5"},
+         0,
+         "every one of its " + std::to_string(9 * W * H / 4) + " pixels exact, at (30, 20)"},
+        {"at scale 1.5 the board drawn at 2, its top-left corner cut to size",
+         Png(Alone(twice, 3 * W / 2, 3 * H / 2)),
+         {"--scale", "1.5"},
+         1,
+         "first wrong pixel"},
+    };
+    ExpectEach(cases, [&](const Case& c) { return Check(c.png, c.options); });
+}
+
+// --fill: a window of a size forced on it, the board scaled by one factor and centred.
+TEST_F(CheckBoardTest, Filled) {
+    constexpr int kWide = 1920, kHigh = 1080;  // the board at 2.25, 420 pixels each side
+    const auto filled = [](int width, int height) {
+        return [=](int x, int y) { return ScaledBoardPixel(x, y, width, height, 0x01000000u); };
+    };
+    // The board stretched over the whole window, as a copy without SDL's logical size does.
+    const auto stretched = [](int x, int y) { return Board(x * W / kWide, y * H / kHigh); };
+    const PictureRect board = PictureViewport(kWide, kHigh);
+    const std::vector<Case> cases = {
+        {"fullscreen",
+         Png(Alone(filled(kWide, kHigh), kWide, kHigh)),
+         {"--fill"},
+         0,
+         "every one of its " + std::to_string(kWide * kHigh) + " pixels exact, at (0, 0)"},
+        {"maximised, on a desktop",
+         Png(Desktop(kWide, kHigh, {0, 39}, filled(kWide, kHigh - 39), kWide, kHigh - 39)),
+         {"--background", "203040", "--fill"},
+         0,
+         "at (0, 39)"},
+        {"stretched out of square",
+         Png(Alone(stretched, kWide, kHigh)),
+         {"--fill"},
+         1,
+         "first wrong pixel (0, 0) = window pixel (0, 0): expected " +
+             Rgb(kBackgroundColour & 0xFFFFFFu) + ", actual " + Rgb(Board(0, 0))},
+        {"a cell pixel in another colour",
+         Png(Alone(WithPixel(board.x + 3, board.y + 3, kStranger, filled(kWide, kHigh)), kWide,
+                   kHigh)),
+         {"--fill"},
+         1,
+         "1 of " + std::to_string(kWide * kHigh) + " pixels wrong"},
     };
     ExpectEach(cases, [&](const Case& c) { return Check(c.png, c.options); });
 }
@@ -319,6 +368,12 @@ TEST_F(CheckBoardTest, NoWindowUnreadableFilesAndWrongCommandLines) {
         {"--frame without --background", right, {"--frame"}, 3, ""},
         {"a colour that is not six hex digits", right, {"--background", "20304"}, 3, ""},
         {"a scale of 0", right, {"--scale", "0"}, 3, ""},
+        {"a scale at which the window is no whole number of pixels",
+         right,
+         {"--scale", "1.33"},
+         3,
+         ""},
+        {"--fill beside --scale", right, {"--fill", "--scale", "2"}, 3, ""},
         {"an unknown option", right, {"--board", "board.env"}, 3, ""},
     };
     ExpectEach(cases, [&](const Case& c) { return Check(c.png, c.options); });

@@ -53,8 +53,8 @@ in_root "$root" env "${jobs[@]}" bash -c 'cd /root/kelvarine && bash scripts/run
 mkdir -p build
 cp "$clone/build/kelvarine-screenshot.png" "build/kelvarine-$suite-run.png"
 
-echo "=== Debian $suite: with an X display and weston both there, the driver SDL takes by itself"
-in_root "$root" env "${jobs[@]}" bash -c 'cd /root/kelvarine && bash scripts/ci/test-wayland.sh --driver-only'
+echo "=== Debian $suite: weston: the driver SDL takes by itself beside an X display, and the board at scale 2"
+in_root "$root" env "${jobs[@]}" bash -c 'cd /root/kelvarine && bash scripts/ci/test-wayland.sh --short'
 
 echo "=== Debian $suite: under sway, the driver SDL takes by itself"
 status=0

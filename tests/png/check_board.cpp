@@ -7,8 +7,13 @@
 //   kelvarine-check-board FILE.png --background RGB --frame
 //                                                   the same, the window perhaps in a
 //                                                   frame of its own (title bar, border)
-//   --scale N, after any of these: the window shows the board scaled N times, each pixel
-//   of it a block of N x N.
+//   --scale F, after any of these: the window shows the board scaled F times (F from 1 to
+//   16, the window's sides then whole numbers: 2, or 1.5 for a scaled Wayland output), each pixel
+//   of the window the board's pixel that SDL's nearest sampling shows there (ScaledBoardPixel): at
+//   a whole F each board pixel a block of F x F.
+//   --fill, instead of --scale: the window is of whatever size it has (a window manager
+//   forced it), and shows the board scaled by one factor to fit it and centred on the
+//   board's background, as SDL's logical size draws it (ScaledBoardPixel).
 //
 // The window and the board are as app/Board.h states them (BoardPixel, every cell in
 // state 0). With --background the window is found as the bounding box of the pixels that
@@ -25,6 +30,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -103,16 +109,18 @@ bool ReadPng(const char* path, Picture& picture, std::string& error) {
     return true;
 }
 
-// The window's expected picture: the board at every cell in state 0, scaled `scale` times.
-Picture ExpectedWindow(int scale) {
+// The window's expected picture, width x height: the board at every cell in state 0 as SDL
+// shows it at that size (where a pixel may show either of two board pixels, the first).
+Picture ExpectedWindow(int width, int height) {
+    constexpr std::uint32_t kNoColour = 0x01000000u;  // matches no board colour
     Picture window;
-    window.width = kWindowWidth * scale;
-    window.height = kWindowHeight * scale;
+    window.width = width;
+    window.height = height;
     window.pixels.reserve(static_cast<std::size_t>(window.width) *
                           static_cast<std::size_t>(window.height));
     for (int y = 0; y < window.height; ++y)
         for (int x = 0; x < window.width; ++x)
-            window.pixels.push_back(StartingBoardPixel(x / scale, y / scale) & 0xFFFFFFu);
+            window.pixels.push_back(ScaledBoardPixel(x, y, width, height, kNoColour));
     return window;
 }
 
@@ -225,8 +233,8 @@ int CheckWindow(const char* path, const Picture& picture, const Picture& window,
     std::string first;
     for (int y = 0; y < window.height; ++y) {
         for (int x = 0; x < window.width; ++x) {
-            const std::uint32_t want = window.At(x, y);
             const std::uint32_t got = picture.At(box.left + x, box.top + y);
+            const std::uint32_t want = ScaledBoardPixel(x, y, window.width, window.height, got);
             if (want == got) continue;
             if (wrong++ == 0)
                 first = "first wrong pixel " + At(box.left + x, box.top + y) + " = window pixel " +
@@ -244,11 +252,17 @@ int CheckWindow(const char* path, const Picture& picture, const Picture& window,
     return 0;
 }
 
-// Reads `text` as a whole number from 1 to `most`, into `value`.
-bool WholeNumber(const char* text, long most, long& value) {
+// Reads `text` as a scale from 1 to 16 at which the window's sides are whole numbers of
+// pixels, into `width` and `height`.
+bool Scale(const char* text, int& width, int& height) {
     char* end = nullptr;
-    value = std::strtol(text, &end, 10);
-    return end != text && *end == '\0' && value >= 1 && value <= most;
+    const double scale = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !(scale >= 1 && scale <= 16)) return false;
+    const double w = kWindowWidth * scale;
+    const double h = kWindowHeight * scale;
+    width = static_cast<int>(std::lround(w));
+    height = static_cast<int>(std::lround(h));
+    return std::fabs(w - width) < 1e-9 && std::fabs(h - height) < 1e-9;
 }
 
 // Reads `text` as a colour of six hex digits, into `word`.
@@ -261,7 +275,7 @@ bool Colour(const char* text, std::uint32_t& word) {
 int Usage() {
     std::fprintf(stderr,
                  "usage: kelvarine-check-board FILE.png [--background RRGGBB [--frame]] "
-                 "[--scale N]\n");
+                 "[--scale F | --fill]\n");
     return 3;
 }
 
@@ -273,7 +287,10 @@ int main(int argc, char** argv) {
     bool desktop = false;
     bool framed = false;
     std::uint32_t background = 0;
-    long scale = 1;
+    bool scaled = false;
+    bool fill = false;
+    int width = kWindowWidth;
+    int height = kWindowHeight;
     for (int i = 2; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--background" && i + 1 < argc && Colour(argv[i + 1], background)) {
@@ -281,13 +298,16 @@ int main(int argc, char** argv) {
             ++i;
         } else if (option == "--frame") {
             framed = true;
-        } else if (option == "--scale" && i + 1 < argc && WholeNumber(argv[i + 1], 16, scale)) {
+        } else if (option == "--scale" && i + 1 < argc && Scale(argv[i + 1], width, height)) {
+            scaled = true;
             ++i;
+        } else if (option == "--fill") {
+            fill = true;
         } else {
             return Usage();
         }
     }
-    if (framed && !desktop) return Usage();
+    if ((framed && !desktop) || (fill && (scaled || framed))) return Usage();
 
     Picture picture;
     std::string error;
@@ -295,13 +315,14 @@ int main(int argc, char** argv) {
         std::printf("%s: %s\n", path, error.c_str());
         return 3;
     }
-    const Picture window = ExpectedWindow(static_cast<int>(scale));
     Box box{0, 0, picture.width, picture.height};
     if (desktop && !FindWindow(picture, background, box)) {
         std::printf("%s: no window: every pixel is the desktop colour %s\n", path,
                     Rgb(background).c_str());
         return 2;
     }
+    const Picture window =
+        fill ? ExpectedWindow(box.Width(), box.Height()) : ExpectedWindow(width, height);
     if (framed) return CheckFramed(path, picture, window, box, background);
     return CheckWindow(path, picture, window, box);
 }

@@ -35,3 +35,13 @@ testing::AssertionResult EveryPixel(int width, int height, Actual&& actual, Expe
     return testing::AssertionFailure()
            << first << "; " << wrong << " of " << width * height << " pixels wrong";
 }
+
+// Whether a width x height picture, `at(x, y)` as 0x00RRGGBB words, is the board as SDL
+// shows it on a drawable of that size (ScaledBoardPixel), every pixel; a failure names the
+// first wrong pixel.
+template <class At>
+testing::AssertionResult ShowsScaledBoard(int width, int height, At&& at) {
+    return EveryPixel(
+        width, height, [&](int x, int y) { return at(x, y) & 0xFFFFFFu; },
+        [&](int x, int y) { return ScaledBoardPixel(x, y, width, height, at(x, y)); });
+}
