@@ -86,11 +86,11 @@ Uint32 WindowFlags(bool wayland) {
 
 // Unless told otherwise, SDL asks OpenGL for at least 3, 3 and 2 bits of red, green and
 // blue, and SDL 2.0.14's Wayland driver takes the EGL configuration nearest to that, a
-// 16-bit one (RGB565) under weston: every colour loses its low bits (grey 70, 70, 70 shows
-// as 66, 69, 66). Newer SDLs (2.26, 2.32, SDL 3) prefer 8 bits of each by themselves. So on
-// Wayland the drawable is asked for the 8 bits of each that the buffer holds, before the
-// window is made. Elsewhere the request stays as it was, and so does the drawable (GLX, for
-// one, takes the deepest visual that has at least what is asked).
+// 16-bit one (RGB565) under weston: every colour loses its low bits, the board's grey too.
+// Newer SDLs (2.26, 2.32, SDL 3) prefer 8 bits of each by themselves. So on Wayland the
+// drawable is asked for the 8 bits of each that the buffer holds, before the window is
+// made. Elsewhere the request stays as it was, and so does the drawable (GLX, for one,
+// takes the deepest visual that has at least what is asked).
 // Not checked: once video has started, SDL refuses these only when it is built without
 // OpenGL, where nothing would read them.
 void AskTrueColour() {
