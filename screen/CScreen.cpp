@@ -70,14 +70,32 @@ void KeepDesktopUnits() {
     sdl.SetHintWithPriority(kScaleToDisplayHint, "0", SDL_HINT_OVERRIDE);
 }
 
+// Whether the video driver that SDL started is its Wayland one.
+bool OnWayland() {
+    const char* driver = sdl.GetCurrentVideoDriver();
+    return driver != nullptr && std::string_view(driver) == "wayland";
+}
+
 // On Wayland the window asks for a drawable of the output's density: on a scaled output the
 // compositor otherwise scales the window's pixels itself, and blurs them (weston at scale 2,
 // sway at 1.5). X11 has no such drawable and SDL ignores the flag there; elsewhere (the web,
 // Windows) it would change the page's or the window's size, so it is asked on Wayland alone.
-Uint32 WindowFlags() {
-    const char* driver = sdl.GetCurrentVideoDriver();
-    const bool wayland = driver != nullptr && std::string_view(driver) == "wayland";
+Uint32 WindowFlags(bool wayland) {
     return SDL_WINDOW_SHOWN | (wayland ? SDL_WINDOW_ALLOW_HIGHDPI : 0);
+}
+
+// Unless told otherwise, SDL asks OpenGL for at least 3, 3 and 2 bits of red, green and
+// blue, and SDL 2.0.14's Wayland driver takes the EGL configuration nearest to that, a
+// 16-bit one (RGB565) under weston: every colour loses its low bits, the board's grey too.
+// Newer SDLs (2.26, 2.32, SDL 3) prefer 8 bits of each by themselves. So on Wayland the
+// drawable is asked for the 8 bits of each that the buffer holds, before the window is
+// made. Elsewhere the request stays as it was, and so does the drawable (GLX, for one,
+// takes the deepest visual that has at least what is asked).
+// Not checked: once video has started, SDL refuses these only when it is built without
+// OpenGL, where nothing would read them.
+void AskTrueColour() {
+    for (const SDL_GLattr attr : {SDL_GL_RED_SIZE, SDL_GL_GREEN_SIZE, SDL_GL_BLUE_SIZE})
+        sdl.GL_SetAttribute(attr, 8);
 }
 
 void ReleaseBuffer(CColor*& pixels, SDL_Texture*& texture) {
@@ -96,8 +114,10 @@ void CScreen::Init(const char* title, int w, int h) {
     RefuseDrops();
     width = w;
     height = h;
+    const bool wayland = OnWayland();
+    if (wayland) AskTrueColour();
     window = sdl.CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
-                              height, WindowFlags());
+                              height, WindowFlags(wayland));
     // Its size and no other: X11's size hints pin a window that is not resizable, and
     // these bounds do the same on Wayland, where SDL 2.26 on its own lets a tiling
     // compositor stretch the window into a tile (sway) or maximise it (KWin); with both

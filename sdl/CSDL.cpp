@@ -95,6 +95,10 @@ void CSDL::SetWindowMaximumSize(SDL_Window* window, int w, int h) {
     SDL_SetWindowMaximumSize(window, w, h);
 }
 
+bool CSDL::GL_SetAttribute(SDL_GLattr attr, int value) {
+    return SDL_GL_SetAttribute(attr, value) == 0;
+}
+
 SDL_Renderer* CSDL::CreateRenderer(SDL_Window* window, int index, Uint32 flags) {
     SDL_Renderer* renderer = SDL_CreateRenderer(window, index, flags);
     if (renderer == nullptr) Fail("CSDL::CreateRenderer");

@@ -28,6 +28,12 @@ class CSDL {
     // bounds are its size is one a tiling compositor floats and none offers to maximise.
     void SetWindowMaximumSize(SDL_Window* window, int w, int h);
 
+    // SDL_GL_SetAttribute: what SDL asks of the OpenGL drawable of a window made from now on
+    // (also of one that a renderer re-creates for OpenGL); true when SDL took it. It fails
+    // only before video starts, for an attribute that SDL does not know, or in an SDL built
+    // without OpenGL.
+    bool GL_SetAttribute(SDL_GLattr attr, int value);
+
     // SDL_CreateRenderer. Checked: never returns null.
     SDL_Renderer* CreateRenderer(SDL_Window* window, int index, Uint32 flags);
     // SDL_DestroyRenderer.

@@ -153,6 +153,14 @@ void ExpectEach(const std::vector<Case>& cases,
 
 const std::string kExact = "every one of its " + std::to_string(W * H) + " pixels exact";
 
+// The checker's words for the first wrong pixel: at (x, y) of the picture, (wx, wy) of the
+// window.
+std::string WrongPixel(int x, int y, int wx, int wy, std::uint32_t want, std::uint32_t got) {
+    return "first wrong pixel (" + std::to_string(x) + ", " + std::to_string(y) +
+           ") = window pixel (" + std::to_string(wx) + ", " + std::to_string(wy) + "): expected " +
+           Rgb(want) + ", actual " + Rgb(got) + "; ";
+}
+
 TEST_F(CheckBoardTest, RightPicturesPass) {
     const std::vector<Case> cases = {
         {"the window alone, RGB", Png(Alone()), {}, 0, kExact + ", at (0, 0)"},
@@ -175,6 +183,9 @@ TEST_F(CheckBoardTest, Frames) {
     const std::vector<Case> cases = {
         {"no frame", Png(Desktop(W + 120, H + 80, {37, 21})), kFramed, 0,
          kExact + ", at (37, 21) on a"},
+        {"no frame, a wrong pixel",
+         Png(Desktop(W + 120, H + 80, {37, 21}, WithPixel(kCellX, kCellY, kStranger))), kFramed, 1,
+         WrongPixel(37 + kCellX, 21 + kCellY, kCellX, kCellY, Board(kCellX, kCellY), kStranger)},
         {"a title bar and a border", Png(Framed(W + 160, H + 120, {60, 50})), kFramed, 0,
          kExact + ", at (60, 50) in a frame " + box + " on a"},
         {"a wrong pixel inside the frame",
@@ -192,12 +203,6 @@ TEST_F(CheckBoardTest, Frames) {
 
 TEST_F(CheckBoardTest, WrongPicturesNameTheFirstWrongPixel) {
     const std::string all = std::to_string(W * H);
-    const auto wrong_pixel = [](int x, int y, int wx, int wy, std::uint32_t want,
-                                std::uint32_t got) {
-        return "first wrong pixel (" + std::to_string(x) + ", " + std::to_string(y) +
-               ") = window pixel (" + std::to_string(wx) + ", " + std::to_string(wy) +
-               "): expected " + Rgb(want) + ", actual " + Rgb(got) + "; ";
-    };
     const std::uint32_t cell = Board(kCellX, kCellY);
     const std::uint32_t background = kBackgroundColour & 0xFFFFFFu;
     Words stray = Desktop(W + 120, H + 80, {37, 21});
@@ -207,7 +212,7 @@ TEST_F(CheckBoardTest, WrongPicturesNameTheFirstWrongPixel) {
          Png(Alone(WithPixel(kCellX, kCellY, kStranger))),
          {},
          1,
-         wrong_pixel(kCellX, kCellY, kCellX, kCellY, cell, kStranger) + "1 of " + all +
+         WrongPixel(kCellX, kCellY, kCellX, kCellY, cell, kStranger) + "1 of " + all +
              " pixels wrong"},
         {"the picture cut short",
          Png(Alone(Board, W - 10, H)),
@@ -223,7 +228,7 @@ TEST_F(CheckBoardTest, WrongPicturesNameTheFirstWrongPixel) {
              [](int x, int y) { return x > 0 ? Board(x - 1, y) : kBackgroundColour & 0xFFFFFFu; })),
          {},
          1,
-         wrong_pixel(0, 0, 0, 0, Board(0, 0), background)},
+         WrongPixel(0, 0, 0, 0, Board(0, 0), background)},
     };
     // The first background pixel of the window in row order, and the last column's.
     std::vector<std::pair<int, int>> last_column;
@@ -238,7 +243,7 @@ TEST_F(CheckBoardTest, WrongPicturesNameTheFirstWrongPixel) {
         cases.push_back({"a background pixel drawn",
                          Png(Desktop(W + 120, H + 80, {37, 21}, WithPixel(gx, gy, cell))),
                          kOnDesktop, 1,
-                         wrong_pixel(37 + gx, 21 + gy, gx, gy, background, cell) + "1 of " +
+                         WrongPixel(37 + gx, 21 + gy, gx, gy, background, cell) + "1 of " +
                              std::to_string((W + 120) * (H + 80)) + " pixels wrong"});
     if (!last_column.empty())
         cases.push_back(
@@ -246,8 +251,8 @@ TEST_F(CheckBoardTest, WrongPicturesNameTheFirstWrongPixel) {
              Png(Alone([=](int x, int y) { return x == W - 1 ? Board(0, 0) : Board(x, y); })),
              {},
              1,
-             wrong_pixel(W - 1, last_column[0].second, W - 1, last_column[0].second, background,
-                         Board(0, 0)) +
+             WrongPixel(W - 1, last_column[0].second, W - 1, last_column[0].second, background,
+                        Board(0, 0)) +
                  std::to_string(last_column.size()) + " of " + all + " pixels wrong"});
     ExpectEach(cases, [&](const Case& c) { return Check(c.png, c.options); });
 }

@@ -53,7 +53,7 @@ in_root "$root" env "${jobs[@]}" bash -c 'cd /root/kelvarine && bash scripts/run
 mkdir -p build
 cp "$clone/build/kelvarine-screenshot.png" "build/kelvarine-$suite-run.png"
 
-echo "=== Debian $suite: weston: the driver SDL takes by itself beside an X display, and the board at scale 2"
+echo "=== Debian $suite: weston: the driver SDL takes by itself beside an X display, and the board at scales 1 and 2"
 in_root "$root" env "${jobs[@]}" bash -c 'cd /root/kelvarine && bash scripts/ci/test-wayland.sh --short'
 
 echo "=== Debian $suite: under sway, the driver SDL takes by itself"

@@ -14,9 +14,10 @@
 # weston again with its output at scale 2: the window asks for a drawable of the output's
 # density, and every physical pixel of the capture must be the board scaled twice by
 # nearest neighbour (28 x 28 cells, 4-pixel gaps), where weston would otherwise scale the
-# window's pixels itself and blur them. `--short` runs only the comparison and the scaled
-# run (the other Debian suites' roots do: SDL 3 beneath sdl2-compat takes Wayland under
-# weston where SDL 2 takes X11).
+# window's pixels itself and blur them. `--short` leaves out the framed run (the other
+# Debian suites' roots run it: SDL 3 beneath sdl2-compat takes Wayland under weston where
+# SDL 2 takes X11, and each SDL's Wayland driver chooses the drawable's colour depth in its
+# own way).
 #
 # weston takes its pointer from the Xvfb, moved there with XTest. Every cursor is blank (a
 # cursor theme of the script's own), so that no pointer is drawn into the captures.
@@ -148,7 +149,9 @@ ended_cleanly() {
 }
 
 # The blank cursor theme: one transparent 1 x 1 Xcursor image under every name that weston,
-# SDL and libdecor ask for.
+# SDL and libdecor ask for, in the theme that XCURSOR_THEME names and in `default`, the one
+# SDL 2.0.14 loads (it reads no XCURSOR_THEME): where weston starts again, at scale 2, its
+# pointer lies over the window.
 blank=$work/icons/kelvarine-blank/cursors
 mkdir -p "$blank"
 python3 - "$blank" <<'PY'
@@ -170,6 +173,7 @@ for name in names:
         f.write(data)
 PY
 printf '[Icon Theme]\nName=kelvarine-blank\n' >"$work/icons/kelvarine-blank/index.theme"
+ln -s kelvarine-blank "$work/icons/default"
 export XCURSOR_PATH=$work/icons XCURSOR_THEME=kelvarine-blank XCURSOR_SIZE=24
 
 # libdecor's plugins for the two runs: none, and the cairo plugin.
@@ -269,10 +273,10 @@ run_on_wayland() {
     echo "test-wayland: a click on the frame's close button ended it with status 0 and no output"
 }
 
+run_on_wayland "" "$work/no-plugins"
 if $short; then
-    echo "test-wayland: --short: the board on Wayland at scale 1 is not shown"
+    echo "test-wayland: --short: the board in SDL's frame is not shown"
 else
-    run_on_wayland "" "$work/no-plugins"
     if [ -n "$cairo" ]; then
         run_on_wayland -framed "$cairo"
     else
@@ -299,16 +303,9 @@ kill -TERM "$program"
 ended_cleanly SIGTERM
 echo "test-wayland: with both an X display and Wayland it takes SDL's own choice, $taken"
 
-# weston's output at scale 2, 600 x 560 of its units (1200 x 1120 pixels). SDL 2.0.14's
-# Wayland driver draws in 16-bit colour under weston 9 (Debian 11) at any scale, so this
-# run is for SDL 2.26 and later, the first SDL here since.
-sdl_version=$(pkg-config --modversion sdl2)
-if [ "$(printf '%s\n%s\n' 2.26.0 "$sdl_version" | sort -V | head -n 1)" = 2.26.0 ]; then
-    kill "$weston_pid" && wait "$weston_pid" 2>/dev/null
-    weston_pid=
-    start_weston --scale=2 --width=600 --height=560
-    run_on_wayland -scale-2 "$work/no-plugins" --scale 2
-else
-    echo "test-wayland: SDL $sdl_version: the run at scale 2 is for SDL 2.26 and later"
-fi
+# weston's output at scale 2, 600 x 560 of its units (1200 x 1120 pixels).
+kill "$weston_pid" && wait "$weston_pid" 2>/dev/null
+weston_pid=
+start_weston --scale=2 --width=600 --height=560
+run_on_wayland -scale-2 "$work/no-plugins" --scale 2
 echo "test-wayland: done ($((SECONDS - started)) s)"

@@ -20,7 +20,8 @@
 // differ from the desktop colour, and every pixel outside it must be the desktop colour.
 // With --frame that box may also be a frame around the board, at most 64 pixels wide on
 // any side and all of one piece with it: the board is then found inside it, every pixel
-// exact, and the frame's own pixels are not checked. Alpha is ignored.
+// exact, and the frame's own pixels are not checked; a box of the window's own size has no
+// frame, and is checked as the window. Alpha is ignored.
 //
 // Exit status: 0 when every pixel is right (one line says where the board is); 1 when
 // one is wrong (the first wrong pixel in row order is named with its expected and actual
@@ -323,6 +324,7 @@ int main(int argc, char** argv) {
     }
     const Picture window =
         fill ? ExpectedWindow(box.Width(), box.Height()) : ExpectedWindow(width, height);
-    if (framed) return CheckFramed(path, picture, window, box, background);
+    if (framed && (box.Width() != window.width || box.Height() != window.height))
+        return CheckFramed(path, picture, window, box, background);
     return CheckWindow(path, picture, window, box);
 }
