@@ -47,8 +47,14 @@ fail() {
 }
 
 desktop=203040 # sway's background, set below; the window is found against it
-# The output: as large as a common desktop's, in that one colour.
-output_settings="resolution 1920x1080 bg #$desktop solid_color"
+# The output: as large as a common desktop's, in that one colour, and large enough to hold
+# the window (app/Board.h's size) at scale 2 with room around it.
+source build/board.env
+output_w=$((2 * (KELVARINE_WINDOW_WIDTH + 120)))
+output_h=$((2 * (KELVARINE_WINDOW_HEIGHT + 60)))
+[ "$output_w" -ge 1920 ] || output_w=1920
+[ "$output_h" -ge 1080 ] || output_h=1080
+output_settings="resolution ${output_w}x${output_h} bg #$desktop solid_color"
 uid=$(id -u nobody)
 gid=$(id -g nobody)
 work=$(mktemp -d "${TMPDIR:-/tmp}/kelvarine-sway.XXXXXX")
@@ -159,7 +165,6 @@ only_mesa() {
 env_named=()
 [ -n "$named" ] && env_named=(SDL_VIDEODRIVER="$named")
 # The window's size, as app/Board.h states it.
-source build/board.env
 size_w=$KELVARINE_WINDOW_WIDTH
 size_h=$KELVARINE_WINDOW_HEIGHT
 
