@@ -63,11 +63,11 @@ TEST(PictureTest, WholeAndHalfFactorsAreBlocksOfTheBoard) {
     }
 }
 
-// Fullscreen at 1920 x 1080 the centres of some drawable pixels fall on the edge between a
-// cell and a gap (with this board, pixel 31 of the board's rectangle maps to 14.0): either
-// colour is the board there, and only those two.
+// Scaled by 2.25 (fullscreen at 1920 x 1080, for a 480 x 480 window) the centres of some
+// drawable pixels fall on the edge between a cell and a gap (pixel 31 of the board's
+// rectangle maps to 14.0): either colour is the board there, and only those two.
 TEST(PictureTest, AnEdgeBetweenTwoColoursAllowsEither) {
-    constexpr int kWide = 1920, kHigh = 1080;
+    constexpr int kWide = kWindowWidth * 4, kHigh = kWindowHeight * 9 / 4;
     const PictureRect rect = PictureViewport(kWide, kHigh);
     const int y = rect.y + kCellSize / 2;  // through the first row of cells
     int x = rect.x;
