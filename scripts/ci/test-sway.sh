@@ -48,12 +48,17 @@ fail() {
 
 desktop=203040 # sway's background, set below; the window is found against it
 # The output: as large as a common desktop's, in that one colour, and large enough to hold
-# the window (app/Board.h's size) at scale 2 with room around it.
+# the window (app/Board.h's size) at scale 2 with room around it. Each side is a multiple
+# of 12 pixels, so that at scale 1.5 too the output is a whole number of sway's units and
+# the window, centred on it, lies on whole pixels (sway blends a window it draws between
+# them).
 source build/board.env
 output_w=$((2 * (KELVARINE_WINDOW_WIDTH + 120)))
 output_h=$((2 * (KELVARINE_WINDOW_HEIGHT + 60)))
 [ "$output_w" -ge 1920 ] || output_w=1920
 [ "$output_h" -ge 1080 ] || output_h=1080
+output_w=$(((output_w + 11) / 12 * 12))
+output_h=$(((output_h + 11) / 12 * 12))
 output_settings="resolution ${output_w}x${output_h} bg #$desktop solid_color"
 uid=$(id -u nobody)
 gid=$(id -g nobody)
