@@ -63,7 +63,7 @@ TEST(PictureTest, WholeAndHalfFactorsAreBlocksOfTheBoard) {
     }
 }
 
-// Scaled by 2.25 (fullscreen at 1920 x 1080, for a 480 x 480 window) the centres of some
+// Scaled by 2.25 (fullscreen on a display 2.25 times the window's height) the centres of some
 // drawable pixels fall on the edge between a cell and a gap (pixel 31 of the board's
 // rectangle maps to 14.0): either colour is the board there, and only those two.
 TEST(PictureTest, AnEdgeBetweenTwoColoursAllowsEither) {

@@ -303,8 +303,8 @@ kill -TERM "$program"
 ended_cleanly SIGTERM
 echo "test-wayland: with both an X display and Wayland it takes SDL's own choice, $taken"
 
-# weston's output at scale 2: the window and some room around it, in weston's units (for
-# the 480 x 480 window 600 x 560, that is 1200 x 1120 pixels).
+# weston's output at scale 2: the window and some room around it, in weston's units (twice
+# as many pixels each way).
 kill "$weston_pid" && wait "$weston_pid" 2>/dev/null
 weston_pid=
 start_weston --scale=2 --width=$((KELVARINE_WINDOW_WIDTH + 120)) \
