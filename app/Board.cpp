@@ -35,6 +35,7 @@ CPalette StartUp() {
     input.StartWatching();
     screen.CreateBuffer();
     screen.Clear(CColor(kBackgroundColour));
+    screen.background = CColor(kBackgroundColour);
     const CPalette palette = MakePalette();
     ResetBoard();
     return palette;

@@ -8,10 +8,11 @@
 
 // The board's stated facts: the window, the board, the cells' geometry, the title and the
 // colours are stated here and nowhere else. The tests, the checkers, the web page, the
-// packaging texts and the scripts take them from here, through the build's board.env
-// (app/facts/ writes it from this header). tests/stated_board_test.cpp pins the values
-// themselves: a deliberate change edits this header and that test, and after a colour
-// change packaging/make-icons.sh redraws the icon (tests/png/icon_test.py says so).
+// packaging texts and the scripts take them from here: C++ includes this header, and
+// CMake reads the lines below from its text (cmake/BoardFacts.cmake, which says their
+// form) into the build's board.env for the rest. tests/stated_board_test.cpp pins the
+// values themselves: a deliberate change edits this header and that test, and after a
+// colour change packaging/make-icons.sh redraws the icon (tests/png/icon_test.py says so).
 inline constexpr const char* kWindowTitle = "Kelvarine";
 inline constexpr int kWindowWidth = 480;
 inline constexpr int kWindowHeight = 480;
@@ -45,7 +46,8 @@ void ResetBoard();
 // `screen` in its state's colour.
 void DrawBoard(const CPalette& palette);
 // The program's start-up, before the first frame: opens /dev/null on any closed standard
-// stream, opens the window on `screen` with its buffer cleared to the background colour,
+// stream, opens the window on `screen` with its buffer cleared to the background colour
+// (also the colour around the board where the window is not of its shape),
 // has `input` watch SDL's events, builds the palette and sets every cell to state 0.
 // Returns the palette the frames are drawn in.
 CPalette StartUp();

@@ -16,8 +16,8 @@ void CInput::StartWatching() {
 }
 
 void CInput::StopWatching() {
-    // Where SDL's events have stopped since, SDL has forgotten the watcher already and
-    // removing it does nothing.
+    // Where SDL 2's events have stopped since, it has forgotten the watcher already and
+    // removing it does nothing; sdl2-compat still has it.
     if (watching) sdl.DelEventWatch(Watch, this);
     watching = false;
 }

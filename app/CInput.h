@@ -18,9 +18,9 @@ class CInput {
     ~CInput();
 
     // Watches every event pushed from now on for a quit request that SDL's full queue
-    // refuses (see Poll). SDL's events must be running, and SDL forgets what it watched
-    // for whenever they stop, so call it again after every start. Calling it again while
-    // watching changes nothing.
+    // refuses (see Poll). SDL's events must be running, and SDL 2 forgets what it watched
+    // for whenever they stop (sdl2-compat does not), so call it again after every start.
+    // Calling it again while watching changes nothing.
     void StartWatching();
     // Stops watching: nothing SDL pushes from now on reaches this object.
     void StopWatching();

@@ -1,11 +1,14 @@
 // What one board frame costs, measured side by side in one run:
-//   - the 900 cell fills, against SDL_FillRect on an ARGB8888 surface with the same
+//   - the board's cell fills, against SDL_FillRect on an ARGB8888 surface with the same
 //     rectangles, against one contiguous fill of as many pixels (the memory floor) and
 //     against the same cells filled by the plainest FillRect, row by row with std::fill_n;
 //   - Clear, DrawRect and DrawLine, in pixels per second, each against the plainest code
 //     for it, std::fill_n for its rows;
-//   - the whole frame (draw and Present), against the same frame written directly on SDL
-//     and against a loop that only uploads, copies and presents the buffer.
+//   - the whole frame (draw and Present), against the same frame written directly on SDL,
+//     against a loop that only uploads, copies and presents the buffer, and against the
+//     same frame without the background that Present clears the drawable to first;
+//   - the whole frame in a window forced to 1920 x 1080 (as a fullscreen does), against
+//     the same without the background around the board: what the background costs there.
 // Each benchmark runs in repetitions, and the repetitions of all of them are interleaved
 // in a random order (Google Benchmark's --benchmark_enable_random_interleaving), so the
 // two sides of a ratio meet the same state of a shared machine. The ratios of the median
@@ -91,7 +94,7 @@ inline void FillRect(CScreen& s, int x0, int y0, int x1, int y1, CColor color) {
 
 // --- The board's fills ---------------------------------------------------------------
 
-// The three ways of writing the board's 176,400 grey pixels.
+// The three ways of writing the pixels of the board's cells.
 struct Fills {
     SDL_Surface* surface = nullptr;
     Uint32 surfaceGrey = 0;
@@ -118,7 +121,7 @@ struct Fills {
         benchmark::DoNotOptimize(surface->pixels);
         benchmark::ClobberMemory();
     }
-    // As many pixels as the 900 cells, in one run of 32-bit words, in a buffer allocated
+    // As many pixels as the board's cells, in one run of 32-bit words, in a buffer allocated
     // the way the screen's is (same size and alignment), so both meet the same kind of
     // memory.
     void Contiguous() {
@@ -127,11 +130,10 @@ struct Fills {
         benchmark::ClobberMemory();
     }
 
-    // The same 176,400 pixels in the plainest order, row by row across the whole
-    // buffer, with std::fill_n: what writing exactly these pixels costs, whatever the
-    // order. Each 14-pixel run covers 56 of a cache line's 64 bytes, and the machine
-    // must read such a line before it can write part of it; a contiguous fill writes
-    // whole lines.
+    // The same pixels in the plainest order, row by row across the whole buffer, with
+    // std::fill_n: what writing exactly these pixels costs, whatever the order. Each run
+    // of a cell's row covers only part of a cache line, and the machine must read such a
+    // line before it can write part of it; a contiguous fill writes whole lines.
     void PartialLines() {
         const std::uint32_t grey = palette[0].Word();
         for (int y = 0; y < kBoardCells * kCellPitch; ++y) {
@@ -209,17 +211,20 @@ struct Segment {
     int x0, y0, x1, y1;
 };
 
-// Every direction and a spread of lengths, all inside a buffer of 480 x 480 or more.
-static_assert(kWindowWidth >= 480 && kWindowHeight >= 480,
-              "the benchmark's lines and outlines are laid out for a window of 480 x 480 or more");
+// Every direction and a spread of lengths, from the middle of the window: the longest
+// reaches 200 pixels from it.
+constexpr int kLongestReach = 200;
+static_assert(kWindowWidth / 2 > kLongestReach && kWindowHeight / 2 > kLongestReach,
+              "the benchmark's lines reach 200 pixels from the middle of the window");
 std::vector<Segment> Mix() {
     std::vector<Segment> mix;
-    const int lengths[] = {3, 17, 60, 200};
+    const int lengths[] = {3, 17, 60, kLongestReach};
     const int directions[][2] = {{1, 0},  {1, 1}, {0, 1}, {-1, 1}, {-1, 0},  {-1, -1}, {0, -1},
                                  {1, -1}, {2, 1}, {1, 2}, {-2, 1}, {-1, -2}, {3, -1},  {-1, 3}};
+    const int cx = kWindowWidth / 2, cy = kWindowHeight / 2;
     for (const int length : lengths)
         for (const auto& d : directions)
-            mix.push_back({240, 240, 240 + d[0] * length / 3, 240 + d[1] * length / 3});
+            mix.push_back({cx, cy, cx + d[0] * length / 3, cy + d[1] * length / 3});
     return mix;
 }
 
@@ -235,7 +240,7 @@ long LinePixels(const std::vector<Segment>& mix) {
 template <class Draw>
 void DrawLines(benchmark::State& state, Draw&& draw) {
     const std::vector<Segment> mix = Mix();
-    CColor ink(220, 0, 0, 255);
+    CColor ink(kStateColours[1]);
     benchmark::DoNotOptimize(ink);
     for (auto _ : state) {
         for (const Segment& s : mix) draw(s.x0, s.y0, s.x1, s.y1, ink);
@@ -258,14 +263,15 @@ void BM_PlainestDrawLine(benchmark::State& state) {
 template <class Draw>
 void DrawOutlines(benchmark::State& state, Draw&& draw) {
     std::vector<Segment> boxes;
-    for (const int size : {2, 14, 60, 200, 479})
+    const int right = kWindowWidth - 1, bottom = kWindowHeight - 1;
+    for (const int size : {2, 14, 60, 200, right})
         for (const int offset : {0, 1, 7})
-            boxes.push_back(
-                {offset, offset, std::min(479, offset + size), std::min(479, offset + size / 2)});
+            boxes.push_back({offset, offset, std::min(right, offset + size),
+                             std::min(bottom, offset + size / 2)});
     long perPass = 0;
     for (const Segment& b : boxes)
         perPass += 2L * (b.x1 - b.x0 + 1) + 2L * std::max(0, b.y1 - b.y0 - 1);
-    CColor ink(0, 150, 0, 255);
+    CColor ink(kStateColours[2]);
     benchmark::DoNotOptimize(ink);
     for (auto _ : state) {
         for (const Segment& b : boxes) draw(b.x0, b.y0, b.x1, b.y1, ink);
@@ -323,6 +329,62 @@ void BM_UploadOnly(benchmark::State& state) {
         SDL_RenderCopy(screen.renderer, screen.texture, nullptr, nullptr);
         SDL_RenderPresent(screen.renderer);
     }
+}
+
+// The frame without the background: Present's calls but the draw colour and the clear.
+void FrameWithoutBackground() {
+    DrawBoard(palette);
+    SDL_UpdateTexture(screen.texture, nullptr, screen.pixels, kWindowWidth * 4);
+    SDL_RenderCopy(screen.renderer, screen.texture, nullptr, nullptr);
+    SDL_RenderPresent(screen.renderer);
+}
+
+void BM_FrameWithoutBackground(benchmark::State& state) {
+    for (auto _ : state) FrameWithoutBackground();
+}
+
+// The display's size, which a fullscreen window takes.
+constexpr int kScreenWidth = 1920;
+constexpr int kScreenHeight = 1080;
+
+// For its lifetime the window is `width` x `height`, as a window manager that forces a size
+// leaves it (the renderer has seen the change), and then its own size again.
+class ForcedSize {
+  public:
+    ForcedSize(int width, int height) {
+        SDL_SetWindowMaximumSize(screen.window, width, height);
+        Resize(width, height);
+    }
+    ~ForcedSize() {
+        Resize(kWindowWidth, kWindowHeight);
+        SDL_SetWindowMaximumSize(screen.window, kWindowWidth, kWindowHeight);
+    }
+    ForcedSize(const ForcedSize&) = delete;
+    ForcedSize& operator=(const ForcedSize&) = delete;
+
+  private:
+    static void Resize(int width, int height) {
+        SDL_SetWindowSize(screen.window, width, height);
+        int w = 0, h = 0;
+        for (int i = 0; i < 500 && !(w == width && h == height); ++i) {
+            SDL_PumpEvents();
+            SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+            SDL_GetRendererOutputSize(screen.renderer, &w, &h);
+            SDL_Delay(2);
+        }
+    }
+};
+
+void BM_FullscreenFrame(benchmark::State& state) {
+    const ForcedSize fullscreen(kScreenWidth, kScreenHeight);
+    for (auto _ : state) DrawAndPresent();
+}
+
+// The same frame without the background around the board: what lies there is whatever the
+// drawable held.
+void BM_FullscreenFrameWithoutBackground(benchmark::State& state) {
+    const ForcedSize fullscreen(kScreenWidth, kScreenHeight);
+    for (auto _ : state) FrameWithoutBackground();
 }
 
 // Keeps each benchmark's real time for the ratios: the median of its repetitions, or
@@ -386,6 +448,9 @@ BENCHMARK(BM_PlainestDrawRect);
 BENCHMARK(BM_Frame);
 BENCHMARK(BM_PlainSdlFrame);
 BENCHMARK(BM_UploadOnly);
+BENCHMARK(BM_FrameWithoutBackground);
+BENCHMARK(BM_FullscreenFrame);
+BENCHMARK(BM_FullscreenFrameWithoutBackground);
 
 int main(int argc, char** argv) {
     std::vector<char*> args = WithDefaults(argc, argv);
@@ -393,7 +458,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 2;
     XvfbServer display;
-    if (!display.StartAsProcessDisplay()) return 1;
+    if (!display.StartAsProcessDisplay(kScreenWidth, kScreenHeight)) return 1;
 
     palette = StartUp();
 
@@ -402,18 +467,21 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     // What each ratio compares. None is a pass mark: they are there to be compared from
     // one change, compiler or machine to the next.
-    //   - SDL_FillRect: SDL's own fill of the same 900 rectangles on an ARGB8888 surface.
+    //   - SDL_FillRect: SDL's own fill of the same rectangles on an ARGB8888 surface.
     //   - The contiguous fill writes as many pixels in one run: what the memory traffic
-    //     costs. With the buffer 64-byte aligned the board's 14-pixel rows touch 12,600
-    //     cache lines where it touches 11,025, each only in part.
+    //     costs. The board's cell rows each fill only part of the cache lines they touch,
+    //     and touch more lines than the contiguous fill, which writes them whole.
     //   - Row by row: the same pixels with std::fill_n in address order, row after row
-    //     across the whole buffer, where the board fills one cell's 14 rows after another.
+    //     across the whole buffer, where the board fills one cell's rows after another.
     //   - The plainest FillRect, Clear, DrawRect and DrawLine (namespace plainest): the
     //     same drawing with std::fill_n for every row, built as the program's is. The
     //     program's drawing is to be at least as fast as that, so these four stay at or
     //     under about 1.
     //   - The plain SDL frame: what the call layer and its checks cost (about 1).
     //   - Upload, copy and present alone: how much of a frame the drawing adds.
+    //   - Without the background: what clearing the drawable to the background costs, at
+    //     the window's own size (where the copy covers it all) and around a board forced
+    //     to fullscreen (above 1: the cost).
     std::printf(
         "\nRatios of the median real times above (below 1: the first is faster; none is a "
         "pass mark):\n");
@@ -431,6 +499,10 @@ int main(int argc, char** argv) {
     Ratio(reporter, "whole frame / the same frame in plain SDL code", "BM_Frame",
           "BM_PlainSdlFrame");
     Ratio(reporter, "whole frame / upload, copy and present alone", "BM_Frame", "BM_UploadOnly");
+    Ratio(reporter, "whole frame / the same without the background", "BM_Frame",
+          "BM_FrameWithoutBackground");
+    Ratio(reporter, "fullscreen frame / the same without the background", "BM_FullscreenFrame",
+          "BM_FullscreenFrameWithoutBackground");
 #ifdef KELVARINE_BENCHMARK_SHUTDOWN
     benchmark::Shutdown();
 #endif

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Draws the icon from the board's colours: icons/kelvarine.svg, three by three cells of the
 # board as the program draws them, in app/Board.h's geometry and colours (from the board's
-# facts, made afresh here with app/facts/), and from it, into icons/, one PNG per size of
+# facts, read afresh here by cmake/BoardFacts.cmake), and from it, into icons/, one PNG per size of
 # the hicolor theme (icons/hicolor/NxN/apps/kelvarine.png) and kelvarine.ico (16 to 256
 # pixels) for the Windows program and the web page's favicon. The results are committed,
 # so building needs neither tool; rerun this after changing a colour in app/Board.h
@@ -11,12 +11,11 @@ cd "$(dirname "$0")/.."
 source scripts/internal/lib.sh
 
 # From the top of the tree, so that apt-get's log goes to build/ as for every script.
-need_packages librsvg2-bin icoutils g++ cmake make
+need_packages librsvg2-bin icoutils cmake
 facts=$(mktemp -d)
 trap 'rm -rf "$facts"' EXIT
-cmake -S app/facts -B "$facts" >/dev/null
-cmake --build "$facts" >/dev/null
-"$facts/kelvarine-board-facts" >"$facts/board.env"
+cmake -DKELVARINE_BOARD_FACTS="$facts/board.env" -P cmake/BoardFacts.cmake >/dev/null
+# shellcheck source=/dev/null # (written just now)
 source "$facts/board.env"
 cd packaging
 

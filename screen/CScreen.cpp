@@ -14,9 +14,12 @@ namespace {
 // Cache-line alignment: a cell row of the board then touches a single line.
 constexpr std::align_val_t kBufferAlignment{64};
 
+// The one driver that shows no window and that SDL takes without being named: `offscreen`
+// on SDL 2 (2.0.14 to 2.32, where it is built in), the last it tries before `dummy`. SDL 2
+// creates `dummy` (and its `evdev`) only when SDL_VIDEODRIVER names them, and beneath
+// SDL 3 `offscreen` too, so on sdl2-compat StartVideo never reaches this.
 bool ShowsNoWindow(std::string_view driver) {
-    // `evdev` is SDL's dummy driver with evdev input (SDL 2.0.22 and later).
-    return driver == "offscreen" || driver == "dummy" || driver == "evdev";
+    return driver == "offscreen";
 }
 
 // The environment variable in which the user names SDL's video driver. SDL 2.0.22 and
@@ -29,9 +32,9 @@ constexpr const char* kNoVideoDevice = "No available video device";
 // The video driver is SDL's own choice: a user's SDL_VIDEODRIVER, or else whatever this SDL
 // takes by itself for the desktop it finds (SDL 3 beneath sdl2-compat, for one, weighs
 // Wayland against XWayland). Where SDL, told nothing, ends its search at a driver that
-// shows no window (SDL 2.26 walks down to `offscreen` when there is no display), the start
+// shows no window (SDL 2 walks down to `offscreen` when there is no display), the start
 // fails as it does on an SDL that has no such driver, with SDL's own text, instead of
-// running unseen. An empty SDL_VIDEODRIVER names nothing, as SDL reads it.
+// running unseen. An empty SDL_VIDEODRIVER names nothing here.
 void StartVideo(Uint32 flags) {
     sdl.Init(flags);
     const char* named = sdl.GetHint(kVideoDriverVariable);
@@ -52,6 +55,49 @@ void RefuseDrops() {
         sdl.EventState(type, SDL_DISABLE);
 }
 
+// sdl2-compat turns SDL 3's SDL_VIDEO_WAYLAND_SCALE_TO_DISPLAY on as SDL starts, with the
+// priority a program's own SDL_SetHint has, and SDL 3 reads it while its Wayland driver
+// starts, within the same SDL_Init: a hint the program sets before is replaced, one set
+// after comes too late. On a scaled output the window is then sized in the output's pixels,
+// 240 x 240 of the desktop's units at scale 2. Set with the priority that outranks SDL's
+// own settings, before SDL starts, the hint is off and the window keeps its size in the
+// desktop's units, as on SDL 2; unless the user's environment names the variable, which is
+// then left to decide. SDL 2 knows no such hint and keeps it unread.
+constexpr const char* kScaleToDisplayHint = "SDL_VIDEO_WAYLAND_SCALE_TO_DISPLAY";
+
+void KeepDesktopUnits() {
+    if (sdl.GetHint(kScaleToDisplayHint) != nullptr) return;
+    sdl.SetHintWithPriority(kScaleToDisplayHint, "0", SDL_HINT_OVERRIDE);
+}
+
+// Whether the video driver that SDL started is its Wayland one.
+bool OnWayland() {
+    const char* driver = sdl.GetCurrentVideoDriver();
+    return driver != nullptr && std::string_view(driver) == "wayland";
+}
+
+// On Wayland the window asks for a drawable of the output's density: on a scaled output the
+// compositor otherwise scales the window's pixels itself, and blurs them (weston at scale 2,
+// sway at 1.5). X11 has no such drawable and SDL ignores the flag there; elsewhere (the web,
+// Windows) it would change the page's or the window's size, so it is asked on Wayland alone.
+Uint32 WindowFlags(bool wayland) {
+    return SDL_WINDOW_SHOWN | (wayland ? SDL_WINDOW_ALLOW_HIGHDPI : 0);
+}
+
+// Unless told otherwise, SDL asks OpenGL for at least 3, 3 and 2 bits of red, green and
+// blue, and SDL 2.0.14's Wayland driver takes the EGL configuration nearest to that, a
+// 16-bit one (RGB565) under weston: every colour loses its low bits, the board's grey too.
+// Newer SDLs (2.26, 2.32, SDL 3) prefer 8 bits of each by themselves. So on Wayland the
+// drawable is asked for the 8 bits of each that the buffer holds, before the window is
+// made. Elsewhere the request stays as it was, and so does the drawable (GLX, for one,
+// takes the deepest visual that has at least what is asked).
+// Not checked: once video has started, SDL refuses these only when it is built without
+// OpenGL, where nothing would read them.
+void AskTrueColour() {
+    for (const SDL_GLattr attr : {SDL_GL_RED_SIZE, SDL_GL_GREEN_SIZE, SDL_GL_BLUE_SIZE})
+        sdl.GL_SetAttribute(attr, 8);
+}
+
 void ReleaseBuffer(CColor*& pixels, SDL_Texture*& texture) {
     if (pixels == nullptr) return;
     ::operator delete[](pixels, kBufferAlignment);
@@ -63,12 +109,15 @@ void ReleaseBuffer(CColor*& pixels, SDL_Texture*& texture) {
 }  // namespace
 
 void CScreen::Init(const char* title, int w, int h) {
+    KeepDesktopUnits();
     StartVideo(SDL_INIT_TIMER | SDL_INIT_VIDEO);
     RefuseDrops();
     width = w;
     height = h;
+    const bool wayland = OnWayland();
+    if (wayland) AskTrueColour();
     window = sdl.CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
-                              height, SDL_WINDOW_SHOWN);
+                              height, WindowFlags(wayland));
     // Its size and no other: X11's size hints pin a window that is not resizable, and
     // these bounds do the same on Wayland, where SDL 2.26 on its own lets a tiling
     // compositor stretch the window into a tile (sway) or maximise it (KWin); with both
@@ -76,6 +125,11 @@ void CScreen::Init(const char* title, int w, int h) {
     sdl.SetWindowMinimumSize(window, width, height);
     sdl.SetWindowMaximumSize(window, width, height);
     renderer = sdl.CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    // Whatever the drawable's size, the picture keeps its shape: SDL scales the whole-window
+    // copy by one factor and centres it (a factor of 1 at the window's own size). It is not
+    // held to whole factors: at scale 1.5 that would show the picture at a factor of 1 in
+    // the middle of its drawable, two thirds of its size in the desktop's units.
+    sdl.RenderSetLogicalSize(renderer, width, height);
 }
 
 void CScreen::CreateBuffer() {
@@ -83,6 +137,9 @@ void CScreen::CreateBuffer() {
     // BGRA32 names the byte order of CColor; on little-endian machines it is ARGB8888.
     texture = sdl.CreateTexture(renderer, SDL_PIXELFORMAT_BGRA32, SDL_TEXTUREACCESS_STATIC, width,
                                 height);
+    // Every pixel of the drawable is one of the buffer's, even where the user's environment
+    // asks SDL for smoothed scaling (SDL_RENDER_SCALE_QUALITY) or SDL's default is another.
+    sdl.SetTextureScaleMode(texture, SDL_ScaleModeNearest);
     const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     void* storage = ::operator new[](count * sizeof(CColor), kBufferAlignment);
     std::memset(storage, 0, count * sizeof(CColor));
@@ -101,6 +158,12 @@ void CScreen::Clear(CColor color) {
 void CScreen::Present() {
     if (pixels != nullptr) {
         sdl.UpdateTexture(texture, nullptr, pixels, width * static_cast<int>(sizeof(CColor)));
+        // Where the drawable is not of the picture's shape, what lies beside the picture is
+        // undefined after a present unless drawn again (SDL 2 draws nothing there), so the
+        // whole drawable is cleared every frame before the copy. Where the copy covers it all
+        // the clear costs nothing measurable (the benchmark's frames beside each other).
+        sdl.SetRenderDrawColor(renderer, background.r, background.g, background.b, background.a);
+        sdl.RenderClear(renderer);
         sdl.RenderCopy(renderer, texture, nullptr, nullptr);
     }
     sdl.RenderPresent(renderer);

@@ -11,6 +11,13 @@
 // The window, its renderer, a static texture the size of the window and the CPU pixel buffer that
 // the drawing methods write into. Present() uploads the buffer and shows it.
 //
+// The picture keeps its shape and its pixels' edges whatever the window's drawable is: SDL
+// scales the width x height picture by one factor in both directions onto the middle of the
+// drawable, by nearest neighbour, and `background` fills the rest. At the window's own size
+// on an unscaled desktop that is the buffer as it is, pixel for pixel; on a scaled Wayland
+// output the drawable has the output's density (twice the window's size at scale 2), and
+// where a window manager forces another size (fullscreen), the picture is as large as fits.
+//
 // Drawing methods never clip or check bounds: every pixel a call touches must lie in
 // 0 <= x < width, 0 <= y < height, and the buffer must exist (after CreateBuffer()).
 class CScreen {
@@ -22,18 +29,22 @@ class CScreen {
     SDL_Texture* texture = nullptr;
     // width x height colours, row by row from the top; null until CreateBuffer().
     CColor* pixels = nullptr;
+    // The colour of the drawable around the picture, where it is not of the picture's shape.
+    CColor background;
 
     // Starts SDL (timer and video) with the video driver SDL chooses, opens a shown
-    // width x height window that takes no drops and an accelerated renderer for it. Unless
-    // the user names a video driver (SDL_VIDEODRIVER), a driver that shows no window is not
-    // kept: with no display, SDL's start fails.
+    // width x height window (in the desktop's units, on every SDL) that takes no drops, and
+    // an accelerated renderer for it that draws in a width x height space. Unless the user
+    // names a video driver (SDL_VIDEODRIVER), a driver that shows no window is not kept:
+    // with no display, SDL's start fails.
     void Init(const char* title, int width, int height);
-    // Creates the ARGB8888 texture and the pixel buffer, every pixel 0x00000000. A buffer
-    // and texture made before are released first.
+    // Creates the ARGB8888 texture, sampled by nearest neighbour, and the pixel buffer,
+    // every pixel 0x00000000. A buffer and texture made before are released first.
     void CreateBuffer();
     // With a buffer, writes `color` into every pixel; without one, clears the renderer.
     void Clear(CColor color);
-    // Uploads the buffer (if any), copies it over the whole window and presents.
+    // Uploads the buffer (if any), fills the drawable with `background` and copies the
+    // buffer onto the picture's place in it; then presents.
     void Present();
     // Frees the buffer, destroys texture, renderer and window, shuts SDL down, and leaves
     // every handle null. Does nothing on a screen that is not open (never opened, or
@@ -72,7 +83,7 @@ inline void CScreen::FillSpan(CColor* dst, std::ptrdiff_t count, CColor color) {
         std::memcpy(static_cast<void*>(dst + i), &word, sizeof word);
 }
 
-// Inline, so that the board's loop over its 900 cells a frame sees each row's width.
+// Inline, so that the board's loop over its cells in every frame sees each row's width.
 inline void CScreen::FillRect(int x0, int y0, int x1, int y1, CColor color) {
     if (x0 >= x1 || y0 >= y1) return;
     // Locals: a pixel store may alias any member, as far as the compiler knows.

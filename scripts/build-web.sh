@@ -8,13 +8,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/internal/lib.sh
 
-# Emscripten and its tools, CMake and make for both builds, g++ for the board's facts
-# (built for this machine), and (when SDL2 is built here) libsdl2-dev: its version names
-# the SDL source that is built.
+# Emscripten and its tools, CMake and make for both builds, and (when SDL2 is built here)
+# libsdl2-dev: its version names the SDL source that is built.
 if [ -n "${KELVARINE_WEB_SDL2:-}" ]; then
-    need_packages emscripten cmake make g++
+    need_packages emscripten cmake make
 else
-    need_packages emscripten cmake make g++ libsdl2-dev
+    need_packages emscripten cmake make libsdl2-dev
 fi
 
 # Debian's emscripten runs its JavaScript optimizer on node with modules from

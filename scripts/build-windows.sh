@@ -16,8 +16,7 @@ toolchain=$PWD/cmake/mingw-w64-x86_64.cmake
 out=build-windows  # the binaryDir of the windows preset
 jobs=$BUILD_JOBS
 
-# g++ builds the board's facts for this machine (cmake/BoardFacts.cmake).
-need_packages cmake make g++ gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix \
+need_packages cmake make gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix \
     binutils-mingw-w64-x86-64
 cxx=$triple-g++-posix
 

@@ -28,8 +28,9 @@ grep -qx 'BUILD_TESTING:BOOL=ON' build/CMakeCache.txt 2>/dev/null && testing=ON
 xtools=OFF
 $headless && xtools=ON
 preset_configure release -DBUILD_TESTING="$testing" -DKELVARINE_XTOOLS="$xtools" >/dev/null
-preset_build release --parallel "$BUILD_JOBS" --target kelvarine \
-    $($headless && echo kelvarine-xwin)
+targets=(kelvarine)
+$headless && targets+=(kelvarine-xwin)
+preset_build release --parallel "$BUILD_JOBS" --target "${targets[@]}"
 
 if ! $headless; then
     exec build/kelvarine "$@"

@@ -12,13 +12,12 @@ CSDL sdl;
 
 namespace {
 
-// SDL 2.0.14's KMSDRM_LEGACY video driver reports a missing /dev/dri/ with printf, on
-// standard output, twice each time SDL tries it: on a machine without a display every start
-// that names no driver. SDL offers nothing to silence it. SDL 2.26 has no such driver; the
-// releases between have not been read, so each of them is taken to print as 2.0.14 does
-// (discarding what SDL writes while it starts costs nothing where it writes nothing).
+// SDL's KMSDRM video driver reports a missing /dev/dri/ with printf, on standard output,
+// each time SDL tries it: on a machine without a display every start that names no driver.
+// SDL offers nothing to silence it. The printf is in SDL 2.0.14 (KMSDRM_LEGACY, twice) and
+// 2.0.16 (KMSDRM); from 2.0.18 to 2.0.22 it is commented out, and 2.24 has none.
 bool PrintsWhileStarting(const SDL_version& version) {
-    return SDL_VERSIONNUM(version.major, version.minor, version.patch) < SDL_VERSIONNUM(2, 26, 0);
+    return SDL_VERSIONNUM(version.major, version.minor, version.patch) < SDL_VERSIONNUM(2, 0, 18);
 }
 
 #ifdef __linux__
@@ -96,6 +95,10 @@ void CSDL::SetWindowMaximumSize(SDL_Window* window, int w, int h) {
     SDL_SetWindowMaximumSize(window, w, h);
 }
 
+bool CSDL::GL_SetAttribute(SDL_GLattr attr, int value) {
+    return SDL_GL_SetAttribute(attr, value) == 0;
+}
+
 SDL_Renderer* CSDL::CreateRenderer(SDL_Window* window, int index, Uint32 flags) {
     SDL_Renderer* renderer = SDL_CreateRenderer(window, index, flags);
     if (renderer == nullptr) Fail("CSDL::CreateRenderer");
@@ -104,6 +107,10 @@ SDL_Renderer* CSDL::CreateRenderer(SDL_Window* window, int index, Uint32 flags) 
 
 void CSDL::DestroyRenderer(SDL_Renderer* renderer) {
     SDL_DestroyRenderer(renderer);
+}
+
+void CSDL::RenderSetLogicalSize(SDL_Renderer* renderer, int w, int h) {
+    if (SDL_RenderSetLogicalSize(renderer, w, h) != 0) Fail("CSDL::RenderSetLogicalSize");
 }
 
 void CSDL::SetRenderDrawColor(SDL_Renderer* renderer, Uint8 r, Uint8 g, Uint8 b, Uint8 a) {
@@ -122,6 +129,10 @@ SDL_Texture* CSDL::CreateTexture(SDL_Renderer* renderer, Uint32 format, int acce
     SDL_Texture* texture = SDL_CreateTexture(renderer, format, access, w, h);
     if (texture == nullptr) Fail("CSDL::CreateTexture");
     return texture;
+}
+
+void CSDL::SetTextureScaleMode(SDL_Texture* texture, SDL_ScaleMode mode) {
+    if (SDL_SetTextureScaleMode(texture, mode) != 0) Fail("CSDL::SetTextureScaleMode");
 }
 
 void CSDL::UpdateTexture(SDL_Texture* texture, const SDL_Rect* rect, const void* pixels,
@@ -150,6 +161,10 @@ void CSDL::SetError(const char* text) {
 
 const char* CSDL::GetHint(const char* name) {
     return SDL_GetHint(name);
+}
+
+bool CSDL::SetHintWithPriority(const char* name, const char* value, SDL_HintPriority priority) {
+    return SDL_SetHintWithPriority(name, value, priority) == SDL_TRUE;
 }
 
 const char* CSDL::GetCurrentVideoDriver() {

@@ -10,9 +10,9 @@
 // standard output and end the process with status 1, releasing nothing.
 class CSDL {
   public:
-    // SDL_Init. Checked: fails when SDL returns non-zero. Whatever SDL itself prints on
-    // standard output meanwhile (SDL 2.0.14's KMSDRM_LEGACY driver does) is discarded, so
-    // that the program's standard output holds only its own line.
+    // SDL_Init. Checked: fails when SDL returns non-zero. On an SDL older than 2.0.18, whose
+    // KMSDRM driver prints on standard output meanwhile, that is discarded, so that the
+    // program's standard output holds only its own line.
     void Init(Uint32 flags);
     // SDL_Quit.
     void Quit();
@@ -28,10 +28,20 @@ class CSDL {
     // bounds are its size is one a tiling compositor floats and none offers to maximise.
     void SetWindowMaximumSize(SDL_Window* window, int w, int h);
 
+    // SDL_GL_SetAttribute: what SDL asks of the OpenGL drawable of a window made from now on
+    // (also of one that a renderer re-creates for OpenGL); true when SDL took it. It fails
+    // only before video starts, for an attribute that SDL does not know, or in an SDL built
+    // without OpenGL.
+    bool GL_SetAttribute(SDL_GLattr attr, int value);
+
     // SDL_CreateRenderer. Checked: never returns null.
     SDL_Renderer* CreateRenderer(SDL_Window* window, int index, Uint32 flags);
     // SDL_DestroyRenderer.
     void DestroyRenderer(SDL_Renderer* renderer);
+    // SDL_RenderSetLogicalSize: from now on the renderer draws in a w x h space that SDL
+    // scales by one factor in both directions onto the middle of the window's drawable,
+    // whatever its size, leaving the rest outside (SDL's viewport). Checked.
+    void RenderSetLogicalSize(SDL_Renderer* renderer, int w, int h);
 
     // SDL_SetRenderDrawColor. Checked.
     void SetRenderDrawColor(SDL_Renderer* renderer, Uint8 r, Uint8 g, Uint8 b, Uint8 a);
@@ -42,6 +52,10 @@ class CSDL {
 
     // SDL_CreateTexture. Checked: never returns null.
     SDL_Texture* CreateTexture(SDL_Renderer* renderer, Uint32 format, int access, int w, int h);
+    // SDL_SetTextureScaleMode: how the texture is sampled when SDL draws it at another
+    // size (nearest, linear or best), whatever SDL_HINT_RENDER_SCALE_QUALITY said when it
+    // was made. Checked.
+    void SetTextureScaleMode(SDL_Texture* texture, SDL_ScaleMode mode);
     // SDL_UpdateTexture; a null rect means the whole texture, pitch is in bytes. Checked.
     void UpdateTexture(SDL_Texture* texture, const SDL_Rect* rect, const void* pixels, int pitch);
     // SDL_DestroyTexture.
@@ -59,6 +73,10 @@ class CSDL {
     // SDL_GetHint: the hint's value (its environment variable first), null when unset. On
     // an SDL that has no such hint, the environment variable of that name.
     const char* GetHint(const char* name);
+    // SDL_SetHintWithPriority: sets the hint unless one of a higher priority is set, or
+    // its environment variable is and `priority` is below SDL_HINT_OVERRIDE; whether it
+    // was set. SDL reads most hints when the part they concern starts.
+    bool SetHintWithPriority(const char* name, const char* value, SDL_HintPriority priority);
     // SDL_GetCurrentVideoDriver: the name of the video driver SDL started, null when video
     // is not started.
     const char* GetCurrentVideoDriver();
@@ -79,8 +97,9 @@ class CSDL {
     bool HasEvent(Uint32 type);
     // SDL_AddEventWatch: SDL calls `filter(userdata, event)` for every event pushed, on the
     // pushing thread, before the event is queued, whether or not the queue has room for it.
-    // SDL forgets its watchers when its events stop (SDL_Quit, or the events subsystem
-    // shut down, as shutting video down does when video started it).
+    // SDL 2 forgets its watchers when its events stop (SDL_Quit, or the events subsystem
+    // shut down, as shutting video down does when video started it); sdl2-compat keeps
+    // its own list of them, which SDL_Quit leaves as it is.
     void AddEventWatch(SDL_EventFilter filter, void* userdata);
     // SDL_DelEventWatch: removes a watcher added with the same filter and userdata.
     void DelEventWatch(SDL_EventFilter filter, void* userdata);

@@ -151,10 +151,10 @@ TEST_F(CanvasTest, SetPixelAndGetPixel) {
 
 TEST(CanvasIndex, IsXPlusYTimesWidth) {
     CScreen wide;
-    wide.width = 480;
+    wide.width = 500;
     const struct {
         int x, y, index;
-    } cases[] = {{3, 2, 963}, {0, 0, 0}, {479, 0, 479}, {0, 1, 480}, {479, 479, 230399}};
+    } cases[] = {{3, 2, 1003}, {0, 0, 0}, {499, 0, 499}, {0, 1, 500}, {499, 499, 249999}};
     for (const auto& c : cases) EXPECT_EQ(wide.Index(c.x, c.y), c.index) << c.x << ", " << c.y;
 }
 

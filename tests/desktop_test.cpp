@@ -8,6 +8,7 @@
 
 #include <SDL.h>
 #include <X11/extensions/XTest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -247,7 +248,8 @@ TEST_P(NamedDriverTest, StillWins) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(NoWindow, NamedDriverTest, testing::Values("offscreen", "dummy", "evdev"),
+INSTANTIATE_TEST_SUITE_P(DesktopNoWindow, NamedDriverTest,
+                         testing::Values("offscreen", "dummy", "evdev"),
                          [](const testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param);
                          });
@@ -260,8 +262,25 @@ std::string Target(pid_t pid, int fd) {
     return got < 0 ? std::string("(none)") : std::string(target, static_cast<std::size_t>(got));
 }
 
+// How process `pid` has descriptor `fd` open: O_RDONLY, O_WRONLY or O_RDWR, from the octal
+// "flags:" line of its fdinfo; -1 when it cannot be read.
+int AccessMode(pid_t pid, int fd) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/fdinfo/%d", static_cast<int>(pid), fd);
+    std::FILE* info = std::fopen(path, "r");
+    if (info == nullptr) return -1;
+    unsigned flags = 0;
+    char line[128];
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, info) != nullptr)
+        found = std::sscanf(line, "flags: %o", &flags) == 1;
+    std::fclose(info);
+    return found ? static_cast<int>(flags & O_ACCMODE) : -1;
+}
+
 // Started by a launcher with a standard stream closed, the program keeps that number for
-// the stream: the display connection or anything else never takes it.
+// the stream: the display connection or anything else never takes it. The stream is
+// /dev/null, open for reading as standard input and for writing as the others.
 TEST_F(DesktopTest, ClosedStandardStreamsStayTheirs) {
     for (const int closed : {0, 1, 2}) {
         SCOPED_TRACE("descriptor " + std::to_string(closed) + " closed");
@@ -273,6 +292,8 @@ TEST_F(DesktopTest, ClosedStandardStreamsStayTheirs) {
             EXPECT_FALSE(target.starts_with("socket:")) << "descriptor " << fd << " is " << target;
             if (fd == closed) {
                 EXPECT_EQ(target, "/dev/null") << "descriptor " << fd;
+                EXPECT_EQ(AccessMode(pid, fd), fd == 0 ? O_RDONLY : O_WRONLY)
+                    << "descriptor " << fd;
             }
         }
         RequestClose(x.Get(), window);

@@ -64,7 +64,9 @@ TEST(Failure, InjectedIntoTheProgram) {
     } cases[] = {
         {"SDL_CreateWindow", "CSDL::CreateWindow"},
         {"SDL_CreateRenderer", "CSDL::CreateRenderer"},
+        {"SDL_RenderSetLogicalSize", "CSDL::RenderSetLogicalSize"},
         {"SDL_CreateTexture", "CSDL::CreateTexture"},
+        {"SDL_SetTextureScaleMode", "CSDL::SetTextureScaleMode"},
         {"SDL_UpdateTexture", "CSDL::UpdateTexture"},
         {"SDL_RenderCopy", "CSDL::RenderCopy"},
     };

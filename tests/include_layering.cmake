@@ -48,12 +48,8 @@ foreach(layer IN LISTS layers)
   endforeach()
 endforeach()
 
-if(seen EQUAL 0)
-  message(FATAL_ERROR "No include found under ${ROOT}: this check cannot see them")
-endif()
-if(offenders)
-  list(JOIN offenders "\n  " text)
-  message(FATAL_ERROR "An include runs up the layers bench/ -> app/ -> screen/ -> sdl/ "
-                      "(tools/ stands apart):\n  ${text}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/check_report.cmake)
+kelvarine_check_report(${seen} "No include found under ${ROOT}: this check cannot see them"
+                       "${offenders}" "An include runs up the layers bench/ -> app/ -> \
+screen/ -> sdl/ (tools/ stands apart)")
 message(STATUS "${seen} includes, all downward")

@@ -8,6 +8,7 @@
 // After gtest: Xlib's macros (None, Bool) would break its headers.
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -322,41 +323,102 @@ TEST(ToolsChildProcess, StartingAgainEndsAChildStillRunning) {
     EXPECT_TRUE(run->exited && run->code == 0) << run->Describe();
 }
 
+// The entries of environment block `block` ("NAME=value" each, or whatever else exec was
+// given), split at its zero bytes.
+std::vector<std::string> Entries(const std::string& block) {
+    std::vector<std::string> entries;
+    for (std::size_t at = 0; at < block.size();) {
+        const std::size_t end = block.find('\0', at);
+        entries.push_back(block.substr(at, end - at));
+        at = end == std::string::npos ? block.size() : end + 1;
+    }
+    return entries;
+}
+
+// Whether `entry` of an environment is one of the variables the test below changes.
+bool Changed(const std::string& entry) {
+    const std::string name = entry.substr(0, entry.find('='));
+    return name == "KELVARINE_KEPT" || name == "KELVARINE_REMOVED" ||
+           name == "KELVARINE_REPLACED" || name == "KELVARINE_ADDED";
+}
+
+// The child's environment as the kernel holds it (read by cat, where a shell would drop an
+// entry without "="): this process's own, with the test's variables changed as asked.
 TEST(ToolsChildProcess, TheEnvironmentIsThisProcesssChangedAsAsked) {
     ASSERT_EQ(setenv("KELVARINE_KEPT", "kept", 1), 0);
     ASSERT_EQ(setenv("KELVARINE_REMOVED", "there", 1), 0);
     ASSERT_EQ(setenv("KELVARINE_REPLACED", "old", 1), 0);
+    std::vector<std::string> others;
+    for (char** entry = environ; *entry != nullptr; ++entry)
+        if (!Changed(*entry)) others.emplace_back(*entry);
     const struct {
         const char* name;
         std::vector<std::string> env;
-        const char* out;
+        std::vector<std::string> changed;  // the test's variables, sorted
     } cases[] = {
-        {"no changes", {}, "kept|there|old|unset\n"},
+        {"no changes",
+         {},
+         {"KELVARINE_KEPT=kept", "KELVARINE_REMOVED=there", "KELVARINE_REPLACED=old"}},
         {"set, replaced, removed",
          {"KELVARINE_ADDED=new", "KELVARINE_REPLACED=new", "KELVARINE_REMOVED"},
-         "kept|unset|new|new\n"},
+         {"KELVARINE_ADDED=new", "KELVARINE_KEPT=kept", "KELVARINE_REPLACED=new"}},
         {"the later change of a name wins",
          {"KELVARINE_ADDED=first", "KELVARINE_ADDED", "KELVARINE_ADDED=last",
           "KELVARINE_REMOVED=back", "KELVARINE_REMOVED"},
-         "kept|unset|old|last\n"},
-        {"an empty value is a value", {"KELVARINE_REPLACED="}, "kept|there||unset\n"},
+         {"KELVARINE_ADDED=last", "KELVARINE_KEPT=kept", "KELVARINE_REPLACED=old"}},
+        {"an empty value is a value",
+         {"KELVARINE_REPLACED="},
+         {"KELVARINE_KEPT=kept", "KELVARINE_REMOVED=there", "KELVARINE_REPLACED="}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ChildProcess child;
-        ASSERT_TRUE(child.Start({"/bin/sh", "-c",
-                                 "echo \"$KELVARINE_KEPT|${KELVARINE_REMOVED-unset}|"
-                                 "${KELVARINE_REPLACED-unset}|${KELVARINE_ADDED-unset}\""},
-                                c.env));
+        ASSERT_TRUE(child.Start({"/bin/cat", "/proc/self/environ"}, c.env));
         const std::optional<ChildResult> run = child.Wait(10s);
         ASSERT_TRUE(run.has_value());
         EXPECT_TRUE(run->exited && run->code == 0) << run->Describe();
-        EXPECT_EQ(run->out, c.out);
+        std::vector<std::string> changed;
+        std::vector<std::string> rest;
+        for (const std::string& entry : Entries(run->out))
+            (Changed(entry) ? changed : rest).push_back(entry);
+        std::sort(changed.begin(), changed.end());
+        EXPECT_EQ(changed, c.changed);
+        EXPECT_EQ(rest, others) << "the other entries changed";
     }
     EXPECT_STREQ(std::getenv("KELVARINE_REPLACED"), "old") << "this process's own changed";
     EXPECT_EQ(std::getenv("KELVARINE_ADDED"), nullptr) << "this process's own changed";
     for (const char* name : {"KELVARINE_KEPT", "KELVARINE_REMOVED", "KELVARINE_REPLACED"})
         unsetenv(name);
+}
+
+// A runner whose own standard descriptors are closed, as a launcher may leave them, still
+// gives its child the output files as standard output and error (the files would take the
+// free numbers 0 to 2 first, and a file made into its own number stays close-on-exec).
+TEST(ToolsChildProcess, OutputFilesStayApartFromClosedStandardDescriptors) {
+    const struct {
+        const char* name;
+        std::vector<int> closed;
+    } cases[] = {
+        {"standard output closed", {1}},
+        {"all three closed", {0, 1, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ChildResult run = RunInChild([&] {
+            // What the runner saw goes to a copy of this child's own standard error.
+            const int report = fcntl(2, F_DUPFD_CLOEXEC, 3);
+            for (const int fd : c.closed) close(fd);
+            std::string seen = "the child was not started";
+            ChildProcess child;
+            if (child.Start({"/bin/sh", "-c", "echo out; echo err >&2"})) {
+                const std::optional<ChildResult> ended = child.Wait(10s);
+                seen = ended ? "out: " + ended->out + "err: " + ended->err : "it did not end";
+            }
+            [[maybe_unused]] const ssize_t written = write(report, seen.data(), seen.size());
+            _exit(0);
+        });
+        EXPECT_EQ(run.err, "out: out\nerr: err\n") << run.Describe();
+    }
 }
 
 TEST(ToolsChildProcess, AProgramThatCannotBeStartedEndsWith127AndSaysSo) {

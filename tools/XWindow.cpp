@@ -150,6 +150,38 @@ void RequestClose(::Display* display, Window window) {
     XFlush(display);
 }
 
+void RequestState(::Display* display, Window window, bool add,
+                  const std::vector<std::string>& states) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = add ? 1 : 0;  // _NET_WM_STATE_ADD, _NET_WM_STATE_REMOVE
+    for (std::size_t i = 0; i < states.size() && i < 2; ++i)
+        event.xclient.data.l[1 + i] =
+            static_cast<long>(XInternAtom(display, states[i].c_str(), False));
+    event.xclient.data.l[3] = 1;  // from an application
+    XSendEvent(display, DefaultRootWindow(display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(display);
+}
+
+bool HasWindowManager(::Display* display) {
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    const bool found =
+        XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW,
+                           &type, &format, &count, &after, &data) == Success &&
+        type == XA_WINDOW && count == 1;
+    if (data != nullptr) XFree(data);
+    return found;
+}
+
 void MovePointer(::Display* display, Window window, int x, int y) {
     XWarpPointer(display, None, window, 0, 0, 0, 0, x, y);
     XFlush(display);

@@ -55,5 +55,12 @@ XPicture Capture(::Display* display, Window window);
 SizeLimits SizeLimitsOf(::Display* display, Window window);
 // Asks the window to close the way a window manager does: a WM_DELETE_WINDOW message.
 void RequestClose(::Display* display, Window window);
+// Asks the window manager, as a pager or wmctrl does, to add (or remove) the window's
+// states named (_NET_WM_STATE_FULLSCREEN, say, or _NET_WM_STATE_MAXIMIZED_VERT and
+// _NET_WM_STATE_MAXIMIZED_HORZ together; at most two).
+void RequestState(::Display* display, Window window, bool add,
+                  const std::vector<std::string>& states);
+// Whether a window manager that follows the desktop's conventions (EWMH) runs on the display.
+bool HasWindowManager(::Display* display);
 // Moves the pointer to (x, y) inside the window.
 void MovePointer(::Display* display, Window window, int x, int y);

@@ -50,8 +50,9 @@ std::string XvfbServer::Failure(bool timedOut) {
            " before it reported a display";
 }
 
-bool XvfbServer::Start(std::string& error, int depth) {
-    const std::string geometry = "1024x768x" + std::to_string(depth);
+bool XvfbServer::Start(std::string& error, int depth, int width, int height) {
+    const std::string geometry =
+        std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
     int ready[2];
     if (pipe2(ready, O_CLOEXEC) != 0) {
         error = std::string("pipe: ") + std::strerror(errno);
@@ -111,9 +112,9 @@ bool XvfbServer::Start(std::string& error, int depth) {
     return true;
 }
 
-bool XvfbServer::StartAsProcessDisplay() {
+bool XvfbServer::StartAsProcessDisplay(int width, int height) {
     std::string error;
-    if (!Start(error)) {
+    if (!Start(error, 24, width, height)) {
         std::fprintf(stderr, "cannot start a virtual display: %s\n", error.c_str());
         return false;
     }

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Runs the README's two commands on another Debian suite, as a new user of it would: in a
 # brand-new minimal root of SUITE (debootstrap --variant=minbase from this machine's own
-# mirror), into which the project is cloned. There the test command runs the Release build
-# and its suite (the sanitizer build is the host's); then the run command, without a
-# display, must leave the exact board as its screenshot; last, scripts/ci/test-sway.sh
+# mirror), into which the project is cloned, with git there as a user who cloned has it.
+# There the test command runs the Release build and its suite, the scripts' own tests among
+# them (the sanitizer build is the host's); then the run command, without a
+# display, must leave the exact board as its screenshot (checked there by the build's
+# kelvarine-check-board); last, scripts/ci/test-sway.sh
 # shows the program under sway with the driver SDL takes by itself, and compares the
 # driver it takes beside an X display with a plain SDL program's.
 #
@@ -34,6 +36,8 @@ root=$(mktemp -d "${TMPDIR:-/var/tmp}/kelvarine-$suite.XXXXXX")
 trap 'remove_root "$root"' EXIT
 debian_root "$suite" "$root"
 
+# A user who cloned the project has git, which the scripts' own tests need.
+in_root "$root" sh -c 'apt-get -q update >/dev/null && DEBIAN_FRONTEND=noninteractive apt-get -q -y install --no-install-recommends git >/dev/null'
 git clone -q --no-hardlinks . "$root/root/kelvarine"
 # In the root, apt-get's output goes to the clone's build/apt.log as on the host.
 echo "=== Debian $suite: $(in_root "$root" sh -c '. /etc/os-release; echo "$PRETTY_NAME"')"
@@ -44,13 +48,13 @@ in_root "$root" env "${jobs[@]}" KELVARINE_PRESETS=release \
     bash -c 'cd /root/kelvarine && bash scripts/test.sh'
 
 echo "=== Debian $suite: the README's run command, without a display"
-in_root "$root" env "${jobs[@]}" bash -c 'cd /root/kelvarine && bash scripts/run.sh'
+in_root "$root" env "${jobs[@]}" bash -c 'cd /root/kelvarine && bash scripts/run.sh &&
+    build/kelvarine-check-board build/kelvarine-screenshot.png'
 mkdir -p build
 cp "$clone/build/kelvarine-screenshot.png" "build/kelvarine-$suite-run.png"
-python3 tests/png/check_board_png.py "build/kelvarine-$suite-run.png" --board "$clone/build/board.env"
 
-echo "=== Debian $suite: with an X display and weston both there, the driver SDL takes by itself"
-in_root "$root" env "${jobs[@]}" bash -c 'cd /root/kelvarine && bash scripts/ci/test-wayland.sh --driver-only'
+echo "=== Debian $suite: weston: the driver SDL takes by itself beside an X display, and the board at scales 1 and 2"
+in_root "$root" env "${jobs[@]}" bash -c 'cd /root/kelvarine && bash scripts/ci/test-wayland.sh --short'
 
 echo "=== Debian $suite: under sway, the driver SDL takes by itself"
 status=0

@@ -47,7 +47,7 @@ for target in "${targets[@]}"; do
     esac
 done
 need_packages git qemu-user-static devscripts "${BUILD_PACKAGES[@]}" "${XWIN_PACKAGES[@]}" \
-    xvfb x11-utils python3
+    xvfb x11-utils
 tools=build-package-tools
 mkdir -p "$tools"
 
@@ -69,10 +69,11 @@ binfmt_for_arm64() {
     fi
     echo "binfmt_misc runs arm64 programs with $(sed -n 's/^interpreter //p' "$binfmt/qemu-aarch64")"
 }
+# shellcheck disable=SC2317,SC2329 # (the trap runs it)
 binfmt_restore() {
-    [ $binfmt_registered_here = 1 ] && as_root sh -c "echo -1 >$binfmt/qemu-aarch64"
-    [ $binfmt_enabled_here = 1 ] && as_root sh -c "echo 0 >$binfmt/qemu-aarch64"
-    [ $binfmt_mounted_here = 1 ] && as_root umount "$binfmt"
+    [ "$binfmt_registered_here" = 1 ] && as_root sh -c "echo -1 >$binfmt/qemu-aarch64"
+    [ "$binfmt_enabled_here" = 1 ] && as_root sh -c "echo 0 >$binfmt/qemu-aarch64"
+    [ "$binfmt_mounted_here" = 1 ] && as_root umount "$binfmt"
     binfmt_mounted_here=0 binfmt_registered_here=0 binfmt_enabled_here=0
 }
 trap binfmt_restore EXIT
@@ -109,13 +110,15 @@ make_previous() {
 }
 make_previous
 
-# kelvarine-xwin waits for the window, captures it and closes it as a window manager does;
-# it runs here, on the X servers the roots' programs show on. It is built, and every
-# root's tarball made, while the packages are built.
+# kelvarine-xwin waits for the window, captures it and closes it as a window manager does,
+# and kelvarine-check-board checks the capture; they run here, on the X servers the roots'
+# programs show on. They are built, and every root's tarball made, while the packages are
+# built.
 build_tools() {
     cmake -S . -B "$tools" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
         -DKELVARINE_XTOOLS=ON -DKELVARINE_BENCHMARKS=OFF >/dev/null &&
-        cmake --build "$tools" --parallel "$BUILD_JOBS" --target kelvarine-xwin >/dev/null
+        cmake --build "$tools" --parallel "$BUILD_JOBS" \
+            --target kelvarine-xwin kelvarine-check-board >/dev/null
 }
 build_tools >"$tools/tools.log" 2>&1 &
 helpers=($!)
@@ -150,7 +153,7 @@ fail() {
 # package_of DIST ARCH: the package of that architecture in DIST.
 package_of() { ls "$1"/kelvarine_*_"$2".deb; }
 own=$(dpkg --print-architecture)
-current_amd64= previous_amd64= current_arm64= previous_arm64=
+current_amd64='' previous_amd64='' current_arm64='' previous_arm64=
 if [[ " ${kinds[*]} " == *" deb "* ]]; then
     current_amd64=$(package_of dist "$own")
     previous_amd64=$(package_of "$previous/dist" "$own")
@@ -192,7 +195,7 @@ shows_board() {
     shot=$(mktemp --suffix=.png)
     for _ in $(seq $((wait * 2))); do
         if verdict=$("$xwin" shot "$title" "$shot" 2>&1 &&
-            python3 -B tests/png/check_board_png.py "$shot" --board "$tools/board.env" 2>&1); then
+            "$tools/kelvarine-check-board" "$shot" 2>&1); then
             shown=1
             break
         fi

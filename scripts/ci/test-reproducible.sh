@@ -44,17 +44,16 @@ umask "$umask_was"
 
 echo "Building ${kinds[*]} here and in $second, side by side"
 (umask 022 && env -u SOURCE_DATE_EPOCH LC_ALL=C.UTF-8 TZ=America/St_Johns \
-    bash scripts/package.sh "${kinds[@]}") \
-    >"$work/first.log" 2>&1 &
-first_job=$!
+    bash scripts/package.sh "${kinds[@]}") >"$work/first.log" 2>&1 &
+jobs_=($!)
 (umask 077 && cd "$second" && env -u SOURCE_DATE_EPOCH KELVARINE_CACHE="$cache" \
     LOCPATH="$work/locale" LC_ALL=fr_FR.UTF-8 LANGUAGE=fr TZ=Asia/Kathmandu \
     bash scripts/package.sh "${kinds[@]}") >"$work/second.log" 2>&1 &
-second_job=$!
+jobs_+=($!)
 failed=0
-for build in first second; do
-    job=${build}_job
-    if ! wait "${!job}"; then
+for i in 0 1; do
+    build=$([ $i = 0 ] && echo first || echo second)
+    if ! wait "${jobs_[$i]}"; then
         tail -n 40 "$work/$build.log"
         echo "FAIL  scripts/package.sh ${kinds[*]} failed in the $build build (its output above)"
         failed=1

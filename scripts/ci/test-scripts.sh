@@ -8,9 +8,15 @@
 # the README's by-hand build works where CMake finds nothing but SDL2 and builds neither the
 # X tools nor tests nor benchmarks where it finds everything; the test presets fail at
 # configure without GoogleTest; a CMake or SDL older than the build's minimum gets its one
-# sentence; and the presets' settings given by hand (as for CMake 3.18) make the presets'
-# cache and the run script's board. Run after the build has its packages
-# (scripts/test.sh installs them).
+# sentence, and an SDL of the minimum configures; the presets' settings given by hand (as
+# for CMake 3.18) make the run script's board; the test command fails, naming the build,
+# when a test fails; and a process that a locked step starts does not keep the lock. Run
+# after the build has its packages (scripts/test.sh installs them). Where CMake reads no
+# presets (3.18), the checks of the presets take the by-hand path the scripts take there.
+#
+# shellcheck disable=SC2031
+# (shellcheck takes the locals of lib.sh's functions, sourced in the subshells below, for
+# changes of this script's own variables of those names.)
 set -euo pipefail
 # All of it is one block, which bash reads whole before it runs any of it, so that nothing
 # the checks do to the script's file or its offset can cut it short.
@@ -18,10 +24,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
 source scripts/internal/lib.sh
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-checks=0
+checks_start
 
 # check NAME EXPECTED-STATUS TEXT CMD...: runs CMD, which must end with that status and
 # print TEXT.
@@ -68,7 +71,9 @@ no_apt_get=$(path_without no-apt-get 'apt-get')
 absent=kelvarine-no-such-package
 
 # need_packages in a shell of its own, in a scratch folder (its log goes to build/ there).
+# shellcheck disable=SC2317,SC2329 # (check runs it)
 need() {
+    # shellcheck source=scripts/internal/lib.sh
     (cd "$work" && source "$root/scripts/internal/lib.sh" && need_packages "$@")
 }
 
@@ -104,12 +109,11 @@ check "scripts/run.sh without dpkg and apt-get" 0 "Kelvarine ended with status 0
 # The window's size as app/Board.h states it, in the board's facts that the build writes.
 source build/board.env
 exact="every one of its $((KELVARINE_WINDOW_WIDTH * KELVARINE_WINDOW_HEIGHT)) pixels exact"
-check "  its screenshot" 0 "$exact" \
-    python3 tests/png/check_board_png.py build/kelvarine-screenshot.png
+check "  its screenshot" 0 "$exact" build/kelvarine-check-board build/kelvarine-screenshot.png
 
-# A machine without the test packages, as CMake sees it: a toolchain file (CMake reads its
-# name from the environment on a first configure) that tells CMake not to find them, in a
-# fresh copy of the tree.
+# A machine without the test packages, as CMake sees it: settings that tell CMake not to
+# find them, read by a fresh copy of the tree at the top of its CMakeLists.txt (on every
+# CMake: before 3.21 CMake reads no toolchain file named in the environment).
 cat >"$work/no-test-packages.cmake" <<'CMAKE'
 set(CMAKE_DISABLE_FIND_PACKAGE_GTest ON)
 set(CMAKE_DISABLE_FIND_PACKAGE_benchmark ON)
@@ -119,28 +123,30 @@ cat "$work/no-test-packages.cmake" - >"$work/sdl2-only.cmake" <<'CMAKE'
 set(CMAKE_DISABLE_FIND_PACKAGE_X11 ON)
 set(CMAKE_DISABLE_FIND_PACKAGE_PNG ON)
 CMAKE
+# fresh_tree NAME [SETTINGS]: a fresh copy of the tree in $work/NAME, which reads the CMake
+# file SETTINGS first when one is given. Prints its folder.
 fresh_tree() {
     local tree=$work/$1
     copy_tree "$tree"
+    [ -z "${2:-}" ] || sed -i "/^cmake_minimum_required/a include(\"$2\")" "$tree/CMakeLists.txt"
     echo "$tree"
 }
 
-tree=$(fresh_tree run)
+tree=$(fresh_tree run "$work/no-test-packages.cmake")
 check "scripts/run.sh without dpkg, apt-get and the test packages" 0 \
     "Kelvarine ended with status 0" \
-    env -u DISPLAY -u WAYLAND_DISPLAY PATH="$no_apt" \
-    CMAKE_TOOLCHAIN_FILE="$work/no-test-packages.cmake" bash "$tree/scripts/run.sh"
+    env -u DISPLAY -u WAYLAND_DISPLAY PATH="$no_apt" bash "$tree/scripts/run.sh"
 check "  its screenshot" 0 "$exact" \
-    python3 tests/png/check_board_png.py "$tree/build/kelvarine-screenshot.png"
+    build/kelvarine-check-board "$tree/build/kelvarine-screenshot.png"
 checks=$((checks + 1))
 [ ! -e "$tree/build/tests" ] || {
     echo "FAILED: scripts/run.sh configured the tests"
     failures=$((failures + 1))
 }
 
-tree=$(fresh_tree by-hand)
+tree=$(fresh_tree by-hand "$work/sdl2-only.cmake")
 check "the README's by-hand build with SDL2 alone" 1 "Error in CSDL::Init : " \
-    env CMAKE_TOOLCHAIN_FILE="$work/sdl2-only.cmake" bash -c \
+    bash -c \
     "cd '$tree' && cmake -S . -B build >/dev/null && cmake --build build --parallel $BUILD_JOBS >/dev/null &&
      [ ! -e build/tests ] && SDL_VIDEODRIVER=kelvarine-no-such-driver build/kelvarine"
 
@@ -150,12 +156,12 @@ check "the README's by-hand build with every package there builds the program al
      [ -x build/kelvarine ] && [ ! -e build/tools ] && [ ! -e build/kelvarine-xwin ] &&
      [ ! -e build/bench/kelvarine_bench ] && [ ! -e build/tests ]"
 
+# (Through the presets where CMake reads them, else by hand, as the scripts configure.)
 for preset in release asan; do
-    tree=$(fresh_tree "preset-$preset")
+    tree=$(fresh_tree "preset-$preset" "$work/no-test-packages.cmake")
     check "the $preset preset without GoogleTest fails at configure" 1 \
         "find_package for module GTest called with REQUIRED" \
-        env CMAKE_TOOLCHAIN_FILE="$work/no-test-packages.cmake" \
-        bash -c "cd '$tree' && cmake --preset $preset"
+        bash -c "cd '$tree' && source scripts/internal/lib.sh && preset_configure $preset"
 done
 
 # A CMake older than the build's minimum: the run and test commands say so in one sentence
@@ -199,10 +205,10 @@ fi
 
 # The releases in CHANGELOG.md: the project's version raised without an entry fails the
 # configure, naming the version; with one, the packages' texts carry its date and notes.
-version=$(sed -n 's/^project(Kelvarine VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-raised=${version%.*}.$((${version##*.} + 1))
+project_version=$(sed -n 's/^project(Kelvarine VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+raised=${project_version%.*}.$((${project_version##*.} + 1))
 tree=$(fresh_tree raised-version)
-sed -i "s/^project(Kelvarine VERSION $version/project(Kelvarine VERSION $raised/" "$tree/CMakeLists.txt"
+sed -i "s/^project(Kelvarine VERSION $project_version/project(Kelvarine VERSION $raised/" "$tree/CMakeLists.txt"
 check "the version raised to $raised without its entry in CHANGELOG.md" 1 \
     "CHANGELOG.md has no entry for version $raised" \
     bash -c "set -o pipefail; cd '$tree' && cmake -S . -B build 2>&1 | tr -s ' \n' '  '"
@@ -216,56 +222,87 @@ check "  and with its entry: the packages' texts carry it" 0 "" bash -c "cd '$tr
     grep -q '^.TH KELVARINE 1 2099-12-31 \"Kelvarine $raised\"' build/packaging/kelvarine.1"
 
 # An SDL older than the build's minimum, as its package states it and as only its header
-# does: configuring says so in one sentence.
+# does: configuring says so in one sentence. One of exactly the minimum configures.
 minimum_sdl=$(sed -n 's/^set(KELVARINE_SDL2_MINIMUM \([0-9.]*\)).*/\1/p' CMakeLists.txt)
 for kind in version-file header; do
-    old_sdl=$work/old-sdl-$kind
-    mkdir -p "$old_sdl/include/SDL2"
-    printf '#define SDL_MAJOR_VERSION   2\n#define SDL_MINOR_VERSION   0\n#define SDL_PATCHLEVEL      12\n' \
-        >"$old_sdl/include/SDL2/SDL_version.h"
-    cat >"$old_sdl/sdl2-config.cmake" <<CMAKE
-set(SDL2_INCLUDE_DIRS "$old_sdl/include/SDL2")
+    tree=$(fresh_tree "sdl-$kind")
+    for version in 2.0.12 "$minimum_sdl"; do
+        sdl=$work/sdl-$kind-$version
+        mkdir -p "$sdl/include/SDL2"
+        IFS=. read -r major minor patch <<<"$version"
+        printf '#define SDL_MAJOR_VERSION   %s\n#define SDL_MINOR_VERSION   %s\n#define SDL_PATCHLEVEL      %s\n' \
+            "$major" "$minor" "$patch" >"$sdl/include/SDL2/SDL_version.h"
+        cat >"$sdl/sdl2-config.cmake" <<CMAKE
+set(SDL2_INCLUDE_DIRS "$sdl/include/SDL2")
 add_library(SDL2::SDL2 INTERFACE IMPORTED)
 CMAKE
-    if [ "$kind" = version-file ]; then
-        cat >"$old_sdl/sdl2-config-version.cmake" <<'CMAKE'
-set(PACKAGE_VERSION 2.0.12)
+        if [ "$kind" = version-file ]; then
+            cat >"$sdl/sdl2-config-version.cmake" <<CMAKE
+set(PACKAGE_VERSION $version)
 set(PACKAGE_VERSION_COMPATIBLE TRUE)
 CMAKE
-    fi
-    tree=$(fresh_tree "old-sdl-$kind")
-    # (CMake wraps its messages' lines: the words are compared as one line.)
-    check "SDL 2.0.12 ($kind) at configure" 1 \
-        "SDL 2.0.12 found ($old_sdl), but Kelvarine needs SDL $minimum_sdl or later." \
-        bash -c "set -o pipefail; cd '$tree' && cmake -S . -B build -DSDL2_DIR='$old_sdl' 2>&1 |
+        fi
+        # (CMake wraps its messages' lines: the words are compared as one line.)
+        configure="set -o pipefail; cd '$tree' && cmake -S . -B 'build-$version' -DSDL2_DIR='$sdl' 2>&1 |
             tr -s ' \n' '  '"
-done
-
-# The presets' settings given by hand, as for a CMake without presets (CMake 3.18): the
-# same cache as the presets make, and the run script's board from them.
-for preset in release asan; do
-    binary=build
-    [ "$preset" = asan ] && binary=build-asan
-    by_preset=$(fresh_tree "by-preset-$preset")
-    by_hand=$(fresh_tree "by-hand-$preset")
-    (cd "$by_preset" && cmake --preset "$preset" >/dev/null 2>&1) || true
-    (cd "$by_hand" && source scripts/internal/lib.sh && KELVARINE_CMAKE_PRESETS=no &&
-        preset_configure "$preset" >/dev/null 2>&1) || true
-    for tree in "$by_preset" "$by_hand"; do
-        grep -E '^(CMAKE_BUILD_TYPE|BUILD_TESTING|KELVARINE_[A-Z_]+|CMAKE_GENERATOR):' \
-            "$tree/$binary/CMakeCache.txt" 2>/dev/null | sort >"$tree.settings" || true
+        if [ "$version" = 2.0.12 ]; then
+            check "SDL 2.0.12 ($kind) at configure" 1 \
+                "SDL 2.0.12 found ($sdl), but Kelvarine needs SDL $minimum_sdl or later." \
+                bash -c "$configure"
+        else
+            check "SDL $version, the minimum ($kind), at configure" 0 "Configuring done" \
+                bash -c "$configure"
+        fi
     done
-    check "the $preset preset's settings by hand" 0 "CMAKE_BUILD_TYPE:" \
-        bash -c "diff '$by_preset.settings' '$by_hand.settings' && cat '$by_hand.settings'"
 done
-tree=$(fresh_tree run-by-hand)
-check "scripts/run.sh with the presets' settings by hand" 0 "Kelvarine ended with status 0" \
-    env -u DISPLAY -u WAYLAND_DISPLAY KELVARINE_CMAKE_PRESETS=no \
-    CMAKE_TOOLCHAIN_FILE="$work/no-test-packages.cmake" bash "$tree/scripts/run.sh"
-check "  its screenshot" 0 "every one of its 230400 pixels exact" \
-    python3 tests/png/check_board_png.py "$tree/build/kelvarine-screenshot.png"
 
-echo "test-scripts: $((checks - failures)) of $checks checks passed"
-[ "$failures" -eq 0 ]
+# The presets' settings given by hand, as for a CMake without presets (CMake 3.18; they
+# are compared with CMake's own reading of the presets by scripts/ci/test-presets.sh): the
+# run script's board from them.
+tree=$(fresh_tree run-by-hand "$work/no-test-packages.cmake")
+check "scripts/run.sh with the presets' settings by hand" 0 "Kelvarine ended with status 0" \
+    env -u DISPLAY -u WAYLAND_DISPLAY KELVARINE_CMAKE_PRESETS=no bash "$tree/scripts/run.sh"
+check "  its screenshot" 0 "$exact" \
+    build/kelvarine-check-board "$tree/build/kelvarine-screenshot.png"
+
+# The test command fails, naming the build, when a test fails: in a project of no language
+# with this tree's presets and scripts, whose one test fails in the release build alone (its
+# tests carry the label that the sanitizer build's tests carry, which that preset runs).
+failing=$work/failing-test
+mkdir -p "$failing/scripts"
+cp -r CMakePresets.json cmake "$failing/"
+cp -r scripts/test.sh scripts/internal "$failing/scripts/"
+cat >"$failing/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.18)
+project(FailingTest NONE)
+enable_testing()
+set_property(DIRECTORY PROPERTY LABELS sanitized)
+add_test(NAME passes COMMAND sh -c true)
+if(NOT KELVARINE_SANITIZE)
+  add_test(NAME fails COMMAND sh -c false)
+endif()
+CMAKE
+check "scripts/test.sh with a failing test" 1 "FAILED: release (tests)" \
+    env KELVARINE_NO_INSTALL=1 KELVARINE_PRESETS="release asan" bash "$failing/scripts/test.sh"
+checks=$((checks + 1))
+grep -q '^=== asan build' "$work/out" && ! grep -q 'FAILED: .*asan' "$work/out" || {
+    echo "FAILED: scripts/test.sh did not go on to the asan build, or named it as failed"
+    failures=$((failures + 1))
+}
+
+# A process that a locked step starts, and that outlives the step, does not keep the lock.
+lock=$work/step.lock
+start_child() { sleep 60 & child=$!; }
+for how in with_lock take_lock; do
+    if [ "$how" = with_lock ]; then
+        with_lock "$lock" start_child
+    else
+        take_lock "$lock" && fd=$LOCK_FD && start_child && drop_lock "$fd"
+    fi
+    check "the lock again at once after $how's step started a child" 0 "" flock -n "$lock" true
+    kill "$child"
+done
+
+checks_end test-scripts
 exit
 }

@@ -10,9 +10,14 @@
 # on standard output. The captures are kept as build/kelvarine-wayland*.png.
 #
 # Then, with both the X display and weston there and nothing named, the program must take
-# the video driver that a plain SDL program (build/tests/kelvarine-sdl-driver) takes.
-# `--driver-only` runs that comparison alone (the other Debian suites' roots do: SDL 3
-# beneath sdl2-compat takes Wayland under weston where SDL 2 takes X11).
+# the video driver that a plain SDL program (build/tests/kelvarine-sdl-driver) takes. Last,
+# weston again with its output at scale 2: the window asks for a drawable of the output's
+# density, and every physical pixel of the capture must be the board scaled twice by
+# nearest neighbour (28 x 28 cells, 4-pixel gaps), where weston would otherwise scale the
+# window's pixels itself and blur them. `--short` leaves out the framed run (the other
+# Debian suites' roots run it: SDL 3 beneath sdl2-compat takes Wayland under weston where
+# SDL 2 takes X11, and each SDL's Wayland driver chooses the drawable's colour depth in its
+# own way).
 #
 # weston takes its pointer from the Xvfb, moved there with XTest. Every cursor is blank (a
 # cursor theme of the script's own), so that no pointer is drawn into the captures.
@@ -26,12 +31,12 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/internal/lib.sh
 
-driver_only=false
+short=false
 case ${1:-} in
 "") ;;
---driver-only) driver_only=true ;;
+--short) short=true ;;
 *)
-    echo "usage: scripts/ci/test-wayland.sh [--driver-only]" >&2
+    echo "usage: scripts/ci/test-wayland.sh [--short]" >&2
     exit 2
     ;;
 esac
@@ -39,8 +44,9 @@ esac
 need_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${DISPLAY_PACKAGES[@]}" "${WAYLAND_PACKAGES[@]}"
 
 preset_configure release >/dev/null
-preset_build release --target kelvarine kelvarine_sdl_probe kelvarine-sdl-driver >/dev/null
-# The window's size, as app/Board.h states it (the checker reads the same file).
+preset_build release --target kelvarine kelvarine_sdl_probe kelvarine-sdl-driver \
+    kelvarine-check-board >/dev/null
+# The window's size, as app/Board.h states it.
 source build/board.env
 
 desktop=203040 # weston's background, set below; the window is found against it
@@ -89,8 +95,9 @@ x11.XCloseDisplay(display)
 PY
 }
 
-# shoot: captures weston's output and checks it; prints the checker's line and returns
-# its status (0 the board exact, 1 wrong, 2 no window yet, 3 no capture).
+# shoot [CHECK...]: captures weston's output and checks it (with the checker's options
+# CHECK as well); prints the checker's line and returns its status (0 the board exact, 1
+# wrong, 2 no window yet, 3 no capture).
 shoot() {
     rm -f "$work"/shots/*.png
     (cd "$work/shots" && weston-screenshooter >/dev/null 2>&1) || {
@@ -104,16 +111,17 @@ shoot() {
         return 3
     }
     mv "$shot" "$work/capture.png"
-    python3 tests/png/check_board_png.py "$work/capture.png" --background "$desktop" --frame
+    build/kelvarine-check-board "$work/capture.png" --background "$desktop" --frame "$@"
 }
 
-# until_shot STATUS SECONDS: captures until the checker returns STATUS; prints the last
-# checker line (on success too) and fails when that does not happen in time.
+# until_shot STATUS SECONDS [CHECK...]: captures until the checker returns STATUS; prints
+# the last checker line (on success too) and fails when that does not happen in time.
 until_shot() {
     local want=$1 deadline=$((SECONDS + $2)) line status
+    shift 2
     while :; do
         status=0
-        line=$(shoot) || status=$?
+        line=$(shoot "$@") || status=$?
         [ "$status" -eq "$want" ] && {
             echo "$line"
             return 0
@@ -141,13 +149,19 @@ ended_cleanly() {
 }
 
 # The blank cursor theme: one transparent 1 x 1 Xcursor image under every name that weston,
-# SDL and libdecor ask for.
+# SDL and libdecor ask for, in the theme that XCURSOR_THEME names and in `default`, the one
+# SDL 2.0.14 loads (it reads no XCURSOR_THEME): where weston starts again, at scale 2, its
+# pointer lies over the window.
 blank=$work/icons/kelvarine-blank/cursors
 mkdir -p "$blank"
 python3 - "$blank" <<'PY'
 import os, struct, sys
-image = struct.pack("<9I", 36, 0xFFFD0002, 24, 1, 1, 1, 0, 0, 0) + struct.pack("<I", 0)
-data = b"Xcur" + struct.pack("<3I", 16, 0x10000, 1) + struct.pack("<3I", 0xFFFD0002, 24, 28) + image
+# Nominal sizes 24 and 48, for outputs at scale 1 and 2 (weston 9 takes its own theme's
+# cursor where the blank one has no image of the size it asks for).
+sizes = (24, 48)
+toc = b"".join(struct.pack("<3I", 0xFFFD0002, size, 16 + 12 * len(sizes) + 40 * i) for i, size in enumerate(sizes))
+images = b"".join(struct.pack("<9I", 36, 0xFFFD0002, size, 1, 1, 1, 0, 0, 0) + struct.pack("<I", 0) for size in sizes)
+data = b"Xcur" + struct.pack("<3I", 16, 0x10000, len(sizes)) + toc + images
 names = """left_ptr default arrow top_left_arrow left-arrow text xterm pointer hand1 hand2
     grabbing grab move fleur wait watch progress crosshair not-allowed
     top_side bottom_side left_side right_side top_left_corner top_right_corner
@@ -159,13 +173,14 @@ for name in names:
         f.write(data)
 PY
 printf '[Icon Theme]\nName=kelvarine-blank\n' >"$work/icons/kelvarine-blank/index.theme"
+ln -s kelvarine-blank "$work/icons/default"
 export XCURSOR_PATH=$work/icons XCURSOR_THEME=kelvarine-blank XCURSOR_SIZE=24
 
 # libdecor's plugins for the two runs: none, and the cairo plugin.
 mkdir -p "$work/no-plugins"
 multiarch=$(gcc -print-multiarch 2>/dev/null || echo x86_64-linux-gnu)
 cairo=/usr/lib/$multiarch/libdecor/plugins-1
-if ! $driver_only && [ ! -f "$cairo/libdecor-cairo.so" ]; then
+if ! $short && [ ! -f "$cairo/libdecor-cairo.so" ]; then
     cairo=
     if [ "${KELVARINE_NO_INSTALL:-0}" != 1 ] && command -v apt-get >/dev/null 2>&1; then
         mkdir -p "$work/deb"
@@ -196,28 +211,33 @@ x_display=$DISPLAY
 export XDG_RUNTIME_DIR="$work/runtime"
 export WAYLAND_DISPLAY=kelvarine-test
 started=$SECONDS
-weston --backend=x11-backend.so --use-pixman --width=800 --height=700 \
-    --socket="$WAYLAND_DISPLAY" --debug --config="$work/weston.ini" \
-    --log="$work/weston.log" >/dev/null 2>&1 &
-weston_pid=$!
-
-# weston is ready when its desktop covers the whole output.
-if ! until_shot 2 30 >/dev/null; then
-    echo "--- weston's log (last lines)"
-    tail -n 20 "$work/weston.log"
-    fail "weston's desktop did not come up"
-fi
+# start_weston [OPTION...]: weston on the Xvfb (an output of 800 x 700 unless OPTIONs say
+# otherwise), once its desktop covers the whole output.
+start_weston() {
+    weston --backend=x11-backend.so --use-pixman --width=800 --height=700 "$@" \
+        --socket="$WAYLAND_DISPLAY" --debug --config="$work/weston.ini" \
+        --log="$work/weston.log" >/dev/null 2>&1 &
+    weston_pid=$!
+    if ! until_shot 2 30 >/dev/null; then
+        echo "--- weston's log (last lines)"
+        tail -n 20 "$work/weston.log"
+        fail "weston's desktop did not come up"
+    fi
+}
+start_weston
 # weston follows the pointer once it has entered its window; it stays there, blank.
 pointer 1000 760
 pointer 790 690
 
-# run_on_wayland NAME PLUGINS: the board in weston, then closed as its frame allows.
+# run_on_wayland NAME PLUGINS [CHECK...]: the board in weston (as the checker's options
+# CHECK say), then closed as its frame allows.
 run_on_wayland() {
     local name=$1 plugins=$2 kept=build/kelvarine-wayland$1.png line
+    shift 2
     env -u DISPLAY SDL_VIDEODRIVER=wayland LIBDECOR_PLUGIN_DIR="$plugins" build/kelvarine \
         >"$work/stdout" 2>"$work/stderr" &
     program=$!
-    if ! line=$(until_shot 0 30); then
+    if ! line=$(until_shot 0 30 "$@"); then
         echo "$line"
         cp "$work/capture.png" "$kept" 2>/dev/null || true
         kill -0 "$program" 2>/dev/null || {
@@ -236,7 +256,7 @@ run_on_wayland() {
     at=$(sed -n 's/.* at (\([0-9]*\), \([0-9]*\)).*/\1 \2/p' <<<"$line")
     frame=$(sed -n 's/.* in a frame (\([0-9]*\), \([0-9]*\)) to .*/\1 \2/p' <<<"$line")
     if [ -z "$frame" ]; then
-        echo "test-wayland: the board on Wayland, no frame, every pixel exact ($kept)"
+        echo "test-wayland: the board on Wayland, no frame, every pixel exact ($kept): ${line#*: }"
         kill -TERM "$program"
         ended_cleanly SIGTERM
         echo "test-wayland: SIGTERM ended it with status 0 and no output"
@@ -253,10 +273,10 @@ run_on_wayland() {
     echo "test-wayland: a click on the frame's close button ended it with status 0 and no output"
 }
 
-if $driver_only; then
-    echo "test-wayland: --driver-only: the board on Wayland is not shown"
+run_on_wayland "" "$work/no-plugins"
+if $short; then
+    echo "test-wayland: --short: the board in SDL's frame is not shown"
 else
-    run_on_wayland "" "$work/no-plugins"
     if [ -n "$cairo" ]; then
         run_on_wayland -framed "$cairo"
     else
@@ -281,4 +301,13 @@ taken=$(cat "$work/driver")
     fail "with both displays the program took $taken, a plain SDL program takes $expected"
 kill -TERM "$program"
 ended_cleanly SIGTERM
-echo "test-wayland: with both an X display and Wayland it takes SDL's own choice, $taken ($((SECONDS - started)) s)"
+echo "test-wayland: with both an X display and Wayland it takes SDL's own choice, $taken"
+
+# weston's output at scale 2: the window and some room around it, in weston's units (twice
+# as many pixels each way).
+kill "$weston_pid" && wait "$weston_pid" 2>/dev/null
+weston_pid=
+start_weston --scale=2 --width=$((KELVARINE_WINDOW_WIDTH + 120)) \
+    --height=$((KELVARINE_WINDOW_HEIGHT + 80))
+run_on_wayland -scale-2 "$work/no-plugins" --scale 2
+echo "test-wayland: done ($((SECONDS - started)) s)"

@@ -17,12 +17,12 @@ browsers=()
 [ -n "${KELVARINE_CHROMIUM:-}" ] || browsers+=(chromium)
 # Firefox's WebGL runs on Mesa's GL through EGL on the virtual display.
 [ -n "${KELVARINE_FIREFOX:-}" ] || browsers+=(firefox-esr "${DISPLAY_PACKAGES[@]}" libegl1 libegl-mesa0)
-need_packages python3 unzip "${browsers[@]}"
+need_packages python3 python3-pil unzip "${browsers[@]}"
 
 folder=$(unpack_zip "$zip" build-web-test/unpacked kelvarine.html)
 # The board the page was built for, as app/Board.h states it.
 board=${KELVARINE_WEB_BUILD:-build-web}/board.env
 status=0
-python3 tests/web/check_page.py "$folder" --board "$board" || status=1
-python3 tests/web/check_firefox.py "$folder" --board "$board" || status=1
+debian_python tests/web/check_page.py "$folder" --board "$board" || status=1
+debian_python tests/web/check_firefox.py "$folder" --board "$board" || status=1
 exit $status

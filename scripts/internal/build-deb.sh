@@ -16,7 +16,6 @@ cd "$2"
 source "$here/lib.sh"
 
 own=$(dpkg --print-architecture)
-cmake_args=()
 if [ "$arch" = "$own" ]; then
     prefix=
     folder=build-package
@@ -30,9 +29,8 @@ else
     prefix=$triple-
     folder=build-package-$arch
     dpkg --print-foreign-architectures | grep -qx "$arch" || dpkg --add-architecture "$arch"
-    # g++ builds the board's facts for this machine, the cross compiler the program; its
-    # binutils read the program for the check.
-    need_packages g++ make cmake dpkg-dev file lintian "g++-$triple" "libsdl2-dev:$arch"
+    # The cross compiler's binutils read the program for the check.
+    need_packages make cmake dpkg-dev file lintian "g++-$triple" "libsdl2-dev:$arch"
     export DEB_HOST_ARCH=$arch
 fi
 

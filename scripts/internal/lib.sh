@@ -1,4 +1,6 @@
 # Shared by the run, test and benchmark scripts. Source it; do not run it.
+# shellcheck shell=bash disable=SC2034
+# (The package lists below are for the scripts that source this.)
 
 # need_packages PKG...: installs the Debian packages that are missing, with sudo only
 # when not root (neither root nor sudo: it says so, names them and fails). apt-get's own
@@ -74,8 +76,10 @@ with_lock() {
 }
 
 # take_lock LOCK: waits for and takes the exclusive flock on the file LOCK (made when missing)
-# on a new descriptor, LOCK_FD, which holds it until closed (drop_lock LOCK_FD's value) or
-# until the process ends; for a step that errexit must hold in, where with_lock cannot run it.
+# on a new descriptor, LOCK_FD, which holds it until drop_lock LOCK_FD's value or until the
+# process ends; for a step that errexit must hold in, where with_lock cannot run it. Every
+# process started meanwhile inherits the descriptor, and with it the lock, which drop_lock
+# gives up for all of them (a process that ends without drop_lock leaves it to those).
 take_lock() {
     local lock=$1
     mkdir -p "$(dirname "$lock")" 2>/dev/null
@@ -90,9 +94,11 @@ take_lock() {
     fi
 }
 
-# drop_lock FD: gives up the lock that take_lock took on descriptor FD.
+# drop_lock FD: gives up the lock that take_lock took on descriptor FD, also for the
+# processes that inherited it (a daemon that a step started, say), and closes FD.
 drop_lock() {
     local fd=$1
+    flock -u "$fd"
     exec {fd}<&-
 }
 
@@ -126,17 +132,25 @@ BUILD_PACKAGES=(g++ make cmake pkg-config libsdl2-dev)
 XWIN_PACKAGES=(libx11-dev libpng-dev)
 # What the test suite builds against: GoogleTest, and the X libraries that the X tools and
 # the tests link (XTest moves the pointer as a real mouse does, libpng writes and reads
-# the captures), and Python for the checkers' own tests. The release and asan presets
-# build the tests, and fail at configure without these.
-TEST_PACKAGES=(libgtest-dev libxtst-dev python3 "${XWIN_PACKAGES[@]}")
+# the captures), Python with Pillow for the web checkers' and the icon's tests, and the
+# linters of the Python and the shell. The release and asan presets build the tests, and
+# fail at configure without these.
+TEST_PACKAGES=(libgtest-dev libxtst-dev python3 python3-pil pyflakes3 shellcheck
+    "${XWIN_PACKAGES[@]}")
 # What showing it on a virtual display needs: the X server and Mesa's software GL driver
 # (the accelerated renderer runs on it there).
 DISPLAY_PACKAGES=(xvfb libgl1-mesa-dri libglx-mesa0)
+# debian_python ARG...: Debian's own python3 (once apt installed it), for the checkers that
+# import the modules apt installs (python3-pil): a python3 earlier on PATH (pyenv's, say)
+# may not see them.
+debian_python() {
+    if [ -x /usr/bin/python3 ]; then /usr/bin/python3 "$@"; else python3 "$@"; fi
+}
 # What showing it under weston needs: the compositor (its screenshot client is in the same
-# package), Mesa's EGL for SDL's renderer on Wayland, and Python for the picture check.
+# package), Mesa's EGL for SDL's renderer on Wayland, and Python for the pointer's moves.
 WAYLAND_PACKAGES=(weston libegl-mesa0 xkb-data python3)
 # What showing it under sway needs: the compositor, its background and its screenshot
-# client (grim), Mesa's EGL, the keyboard data sway starts with, and Python for the checks.
+# client (grim), Mesa's EGL, the keyboard data sway starts with, and Python for sway's tree.
 SWAY_PACKAGES=(sway swaybg grim libegl-mesa0 xkb-data python3)
 
 # need_cmake: says in one sentence, and fails, when CMake is missing or older than the
@@ -207,6 +221,29 @@ preset_run() {
     fi
 }
 
+# For a script of checks: checks_start makes `work`, a folder deleted when the script ends,
+# and sets the counts `checks` and `failures` to 0; verdict NAME FILE counts the check NAME,
+# passed when FILE is empty, else failed and FILE's lines shown; checks_end SCRIPT says how
+# many passed and fails unless all did.
+checks_start() {
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+    checks=0
+    failures=0
+}
+
+verdict() {
+    checks=$((checks + 1))
+    [ -s "$2" ] || { echo "ok: $1" && return; }
+    echo "FAILED: $1:" && sed 's/^/    /' "$2"
+    failures=$((failures + 1))
+}
+
+checks_end() {
+    echo "$1: $((checks - failures)) of $checks checks passed"
+    [ "$failures" -eq 0 ]
+}
+
 # wait_written FILE PID SECONDS: waits until FILE has something in it, while process PID
 # runs, for at most SECONDS; fails when it is still empty then.
 wait_written() {
@@ -228,6 +265,7 @@ wait_ended() {
 # tree_archive [TAR-OPTION...]: a tar archive, on standard output, of this tree's files:
 # what git knows of (committed, changed and new, without what it ignores, the builds among
 # them), or where this is no git clone, everything but the builds, dist/ and .git.
+# shellcheck disable=SC2120 # (scripts/package.sh passes options)
 tree_archive() {
     if git rev-parse --git-dir >/dev/null 2>&1; then
         git ls-files -z --cached --others --exclude-standard | tar --null -T - "$@" -cf -
@@ -238,6 +276,7 @@ tree_archive() {
 
 # copy_tree DIR: copies this tree's files (tree_archive) into DIR (made when missing).
 copy_tree() {
+    # shellcheck disable=SC2119 # (this archive needs no options)
     mkdir -p "$1" && tree_archive | tar -xf - -C "$1"
 }
 
@@ -248,8 +287,7 @@ start_xvfb() {
     ready=$(mktemp)
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$ready" >/dev/null 2>&1 &
     XVFB_PID=$!
-    local i
-    for i in $(seq 100); do
+    for _ in $(seq 100); do
         [ -s "$ready" ] && break
         sleep 0.1
     done
@@ -258,7 +296,8 @@ start_xvfb() {
         rm -f "$ready"
         return 1
     fi
-    export DISPLAY=":$(head -n1 "$ready")"
+    DISPLAY=":$(head -n1 "$ready")"
+    export DISPLAY
     unset WAYLAND_DISPLAY
     rm -f "$ready"
 }

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Reads a preset of CMakePresets.json for a CMake too old to read the file itself.
+"""Gives a CMake without presets (before 3.20) what a preset of CMakePresets.json says.
 
     presets.py configure NAME SOURCE-DIR   the arguments of `cmake` that configure as
                                            configure preset NAME does
@@ -8,126 +8,125 @@
                                            `ctest` in (CTest before 3.20 has no
                                            --test-dir), then its arguments
 
-One argument a line. It reads what this project's presets use (binaryDir, generator,
-cacheVariables; a build preset's jobs and targets; a test preset's output, execution and
-filter settings) and fails, naming the key, on anything else, so that a setting is never
-dropped unseen. Standard library only.
+One argument a line. It reads the keys that this project's presets use, those of the
+tables below, and stops with one line naming any other key. In a configure preset's values
+it expands the macros of the file's schema (version 2): ${sourceDir}, ${sourceParentDir},
+${sourceDirName}, ${presetName}, ${generator}, ${dollar}, and $env{NAME} and $penv{NAME}
+from the environment; any other, as CMake does, stops it with one line naming it.
+Standard library only.
 """
 
 import json
 import os
+import re
 import sys
 
-CONFIGURE_KEYS = {"name", "displayName", "description", "generator", "binaryDir", "cacheVariables"}
-BUILD_KEYS = {"name", "displayName", "description", "configurePreset", "jobs", "targets"}
-TEST_KEYS = {"name", "displayName", "description", "configurePreset", "output", "execution"}
+# A test preset's keys (an inner object's as `key.inner`) and CTest's arguments for them.
+TEST_ARGS = {
+    "output.outputOnFailure": lambda on: ["--output-on-failure"] if on else [],
+    "filter.include.label": lambda label: ["-L", label],
+    "execution.jobs": lambda jobs: ["--parallel", str(jobs)],
+    "execution.timeout": lambda seconds: ["--timeout", str(seconds)],
+    "execution.noTestsAction": lambda act: [] if act == "default" else ["--no-tests=" + act],
+}
+# The keys of each kind of preset that are read, besides its names.
+KEYS = {
+    "configure preset": {"generator", "binaryDir", "cacheVariables"},
+    "build preset": {"configurePreset"},
+    "test preset": {"configurePreset"} | set(TEST_ARGS),
+}
+MACRO = re.compile(r"\$(\w*)\{([^}]*)(\}?)")
 
 
 class PresetError(Exception):
     pass
 
 
+def flat(settings, prefix=""):
+    """The (key, value) pairs of `settings`, an inner object's keys as `key.inner`."""
+    for key, value in settings.items():
+        if isinstance(value, dict) and key != "cacheVariables":
+            yield from flat(value, prefix + key + ".")
+        else:
+            yield prefix + key, value
+
+
 def find(presets, kind, name):
-    for preset in presets.get(kind, []):
+    for preset in presets.get(kind.replace(" preset", "Presets"), []):
         if preset.get("name") == name:
+            unread = sorted(key for key, _ in flat(preset)
+                            if key not in KEYS[kind] | {"name", "displayName", "description"})
+            if unread:
+                raise PresetError("%s %s: %s not read here" % (kind, name, ", ".join(unread)))
             return preset
-    raise PresetError("no %s named %s in CMakePresets.json" % (kind[:-1], name))
+    raise PresetError("no %s named %s" % (kind, name))
 
 
-def only(preset, allowed, kind, keys=None):
-    unknown = sorted(set(preset) - allowed) if keys is None else sorted(set(keys) - allowed)
-    if unknown:
-        raise PresetError(
-            "%s %s uses %s, which the scripts cannot give a CMake without presets"
-            % (kind, preset.get("name", "?"), ", ".join(unknown))
-        )
+def expand(text, preset, source):
+    """`text` with the macros in it expanded as CMake does for `preset`."""
+    values = {"sourceDir": source, "sourceParentDir": os.path.dirname(source),
+              "sourceDirName": os.path.basename(source), "presetName": preset["name"],
+              "generator": preset.get("generator", ""), "dollar": "$"}
 
+    def one(match):
+        kind, name, closed = match.groups()
+        if closed and kind == "" and name in values:
+            return values[name]
+        if closed and kind in ("env", "penv") and name:
+            return os.environ.get(name, "")
+        raise PresetError("configure preset %s: %s is not a macro that is expanded here"
+                          % (preset["name"], match.group(0)))
 
-def expand(value, source, name):
-    return value.replace("${sourceDir}", source).replace("${presetName}", name)
-
-
-def cache_value(value):
-    if isinstance(value, bool):
-        return "TRUE" if value else "FALSE"
-    if isinstance(value, dict):
-        kind = value.get("type")
-        text = cache_value(value.get("value", ""))
-        return (kind, text)
-    return str(value)
+    return MACRO.sub(one, text)
 
 
 def binary_dir(presets, name, source):
-    configure = find(presets, "configurePresets", name)
-    if "binaryDir" not in configure:
+    preset = find(presets, "configure preset", name)
+    if "binaryDir" not in preset:
         raise PresetError("configure preset %s has no binaryDir" % name)
-    return os.path.normpath(expand(configure["binaryDir"], source, name))
+    return os.path.normpath(os.path.join(source, expand(preset["binaryDir"], preset, source)))
 
 
 def configure_args(presets, name, source):
-    preset = find(presets, "configurePresets", name)
-    only(preset, CONFIGURE_KEYS, "configure preset")
+    preset = find(presets, "configure preset", name)
     args = ["-S", source, "-B", binary_dir(presets, name, source)]
     if "generator" in preset:
         args += ["-G", preset["generator"]]
     for var, value in preset.get("cacheVariables", {}).items():
-        value = cache_value(value)
-        if isinstance(value, tuple):
-            args.append("-D%s:%s=%s" % (var, value[0], expand(value[1], source, name)))
-        else:
-            args.append("-D%s=%s" % (var, expand(value, source, name)))
+        kind = None
+        if isinstance(value, dict):  # {"type": ..., "value": ...}
+            kind, value = value.get("type"), value.get("value", "")
+        if isinstance(value, bool):
+            kind, value = kind or "BOOL", "TRUE" if value else "FALSE"
+        if value is not None:  # null: the variable is not set
+            var += ":" + kind if kind else ""
+            args.append("-D%s=%s" % (var, expand(value, preset, source)))
     return args
 
 
 def build_args(presets, name, source):
-    preset = find(presets, "buildPresets", name)
-    only(preset, BUILD_KEYS, "build preset")
-    args = ["--build", binary_dir(presets, preset["configurePreset"], source)]
-    if "jobs" in preset:
-        args += ["--parallel", str(preset["jobs"])]
-    targets = preset.get("targets", [])
-    if targets:
-        args += ["--target"] + ([targets] if isinstance(targets, str) else targets)
-    return args
+    preset = find(presets, "build preset", name)
+    return ["--build", binary_dir(presets, preset["configurePreset"], source)]
 
 
 def test_args(presets, name, source):
-    preset = find(presets, "testPresets", name)
-    only(preset, TEST_KEYS, "test preset")
-    folder = binary_dir(presets, preset["configurePreset"], source)
-    args = []
-    output = preset.get("output", {})
-    only(preset, {"outputOnFailure", "verbosity"}, "test preset", output)
-    if output.get("outputOnFailure"):
-        args.append("--output-on-failure")
-    if output.get("verbosity") == "verbose":
-        args.append("--verbose")
-    elif output.get("verbosity") == "extra":
-        args.append("--extra-verbose")
-    execution = preset.get("execution", {})
-    only(preset, {"jobs", "timeout", "noTestsAction", "stopOnFailure"}, "test preset", execution)
-    if "jobs" in execution:
-        args += ["--parallel", str(execution["jobs"])]
-    if "timeout" in execution:
-        args += ["--timeout", str(execution["timeout"])]
-    if execution.get("noTestsAction") in ("error", "ignore"):
-        args.append("--no-tests=" + execution["noTestsAction"])
-    if execution.get("stopOnFailure"):
-        args.append("--stop-on-failure")
-    return [folder] + args
+    preset = find(presets, "test preset", name)
+    args = [binary_dir(presets, preset["configurePreset"], source)]
+    for key, value in flat(preset):
+        if key in TEST_ARGS:
+            args += TEST_ARGS[key](value)
+    return args
 
 
 def main(argv):
-    if len(argv) != 4 or argv[1] not in ("configure", "build", "test"):
+    steps = {"configure": configure_args, "build": build_args, "test": test_args}
+    if len(argv) != 4 or argv[1] not in steps:
         sys.stderr.write("usage: presets.py configure|build|test NAME SOURCE-DIR\n")
         return 2
-    step, name, source = argv[1], argv[2], os.path.abspath(argv[3])
+    source = os.path.abspath(argv[3])
     try:
         with open(os.path.join(source, "CMakePresets.json")) as f:
-            presets = json.load(f)
-        args = {"configure": configure_args, "build": build_args, "test": test_args}[step](
-            presets, name, source
-        )
+            args = steps[argv[1]](json.load(f), argv[2], source)
     except (OSError, ValueError, PresetError) as e:
         sys.stderr.write("presets.py: %s\n" % e)
         return 1

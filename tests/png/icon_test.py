@@ -7,18 +7,20 @@ failure says to rerun it.
 
     icon_test.py [--board FILE] [unittest's options]
 
-(--board as for check_board_png.py: a build's board.env; by default the checker's choice.)"""
+(--board FILE: a build's board.env; by default the one in the tree's build/.) The pictures
+are read with Pillow."""
 
 import os
-import struct
 import sys
 import unittest
 import xml.etree.ElementTree as ElementTree
 
+from PIL import Image
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.dont_write_bytecode = True
-sys.path.insert(0, HERE)
-from check_board_png import BadPng, board_of_test, decode_png  # noqa: E402
+sys.path.insert(0, os.path.join(HERE, os.pardir, "support"))
+from board_facts import board_of_test  # noqa: E402
 
 BOARD = board_of_test(sys.argv)
 
@@ -51,30 +53,15 @@ def read_svg():
     return side, ground, cells
 
 
-def bmp_pixels(data):
-    """(width, height, pixel(x, y) as 0xRRGGBB) of an icon's 32-bit BMP image."""
-    size, width, height2, _, bits = struct.unpack("<IiiHH", data[:16])
-    if bits != 32:
-        raise BadPng("a %d-bit image" % bits)
-    height = height2 // 2  # the AND mask follows the colours
-    stride = width * 4
+def read(name, image):
+    """(name, width, height, pixel(x, y) as 0xRRGGBB) of a picture."""
+    rgb = image.convert("RGB")
 
     def pixel(x, y):
-        i = size + (height - 1 - y) * stride + 4 * x
-        b, g, r = data[i], data[i + 1], data[i + 2]
+        r, g, b = rgb.getpixel((x, y))
         return r << 16 | g << 8 | b
 
-    return width, height, pixel
-
-
-def png_pixels(data):
-    width, height, channels, rows = decode_png(data)
-
-    def pixel(x, y):
-        r, g, b = rows[y][channels * x : channels * x + 3]
-        return r << 16 | g << 8 | b
-
-    return width, height, pixel
+    return (name,) + rgb.size + (pixel,)
 
 
 def pictures():
@@ -83,18 +70,13 @@ def pictures():
     hicolor = os.path.join(ICONS, "hicolor")
     for size in sorted(os.listdir(hicolor), key=lambda s: int(s.split("x")[0])):
         path = os.path.join(hicolor, size, "apps", "kelvarine.png")
-        with open(path, "rb") as f:
-            found.append((shown(path),) + png_pixels(f.read()))
+        with Image.open(path) as image:
+            found.append(read(shown(path), image))
     ico = os.path.join(ICONS, "kelvarine.ico")
-    with open(ico, "rb") as f:
-        data = f.read()
-    _, _, count = struct.unpack("<HHH", data[:6])
-    for i in range(count):
-        size, offset = struct.unpack("<II", data[6 + 16 * i + 8 : 6 + 16 * i + 16])
-        image = data[offset : offset + size]
-        read = png_pixels if image.startswith(b"\x89PNG") else bmp_pixels
-        width, height, pixel = read(image)
-        found.append(("%s, its %d x %d image" % (shown(ico), width, height), width, height, pixel))
+    with Image.open(ico) as icon:
+        for width, height in sorted(icon.ico.sizes()):
+            name = "%s, its %d x %d image" % (shown(ico), width, height)
+            found.append(read(name, icon.ico.getimage((width, height))))
     return found
 
 

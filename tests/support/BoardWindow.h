@@ -41,6 +41,13 @@ inline testing::AssertionResult ShowsBoard(const XPicture& picture, int step = 0
         expected);
 }
 
+// Whether `picture` is the board as SDL shows it on a drawable of the picture's size, scaled
+// by one factor and centred on the background (ScaledBoardPixel).
+inline testing::AssertionResult ShowsScaledBoard(const XPicture& picture) {
+    return ShowsScaledBoard(picture.width, picture.height,
+                            [&](int x, int y) { return picture.At(x, y); });
+}
+
 // Whether a capture holds a drawn frame: anything but one colour all over, which is all a
 // window shows before its first frame.
 inline bool IsDrawn(const XPicture& picture) {

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "Board.h"
+#include "BoardPicture.h"
 
 inline std::string Hex(std::uint32_t word) {
     char text[16];
@@ -36,20 +36,12 @@ testing::AssertionResult EveryPixel(int width, int height, Actual&& actual, Expe
            << first << "; " << wrong << " of " << width * height << " pixels wrong";
 }
 
-// The board picture: cell (cx, cy) covers the pixels kCellPitch * cx up to
-// kCellPitch * cx + kCellSize - 1 across, and the same down, in cell(cx, cy); every other
-// pixel of the window, between the cells and beyond the last, is the background.
-template <class Cell>
-std::uint32_t BoardPixel(int x, int y, Cell&& cell) {
-    const int cx = x / kCellPitch;
-    const int cy = y / kCellPitch;
-    if (cx < kBoardCells && cy < kBoardCells && x % kCellPitch < kCellSize &&
-        y % kCellPitch < kCellSize)
-        return cell(cx, cy);
-    return kBackgroundColour;
-}
-
-// The board as the program shows it: every cell in state 0.
-inline std::uint32_t StartingBoardPixel(int x, int y) {
-    return BoardPixel(x, y, [](int, int) { return kStateColours[0]; });
+// Whether a width x height picture, `at(x, y)` as 0x00RRGGBB words, is the board as SDL
+// shows it on a drawable of that size (ScaledBoardPixel), every pixel; a failure names the
+// first wrong pixel.
+template <class At>
+testing::AssertionResult ShowsScaledBoard(int width, int height, At&& at) {
+    return EveryPixel(
+        width, height, [&](int x, int y) { return at(x, y) & 0xFFFFFFu; },
+        [&](int x, int y) { return ScaledBoardPixel(x, y, width, height, at(x, y)); });
 }

@@ -65,6 +65,22 @@ SDL_Texture* SDL_CreateTexture(SDL_Renderer* renderer, Uint32 format, int access
     return texture;
 }
 
+int SDL_RenderSetLogicalSize(SDL_Renderer* renderer, int w, int h) {
+    KELVARINE_REAL(SDL_RenderSetLogicalSize);
+    if (!Armed("SDL_RenderSetLogicalSize")) return real(renderer, w, h);
+    const int result = real(nullptr, w, h);
+    Record();
+    return result;
+}
+
+int SDL_SetTextureScaleMode(SDL_Texture* texture, SDL_ScaleMode mode) {
+    KELVARINE_REAL(SDL_SetTextureScaleMode);
+    if (!Armed("SDL_SetTextureScaleMode")) return real(texture, mode);
+    const int result = real(nullptr, mode);
+    Record();
+    return result;
+}
+
 int SDL_UpdateTexture(SDL_Texture* texture, const SDL_Rect* rect, const void* pixels, int pitch) {
     KELVARINE_REAL(SDL_UpdateTexture);
     if (!Armed("SDL_UpdateTexture")) return real(texture, rect, pixels, pitch);

@@ -10,9 +10,8 @@ the page keeps firing while the blocking frame loop runs; the loop keeps passing
 rate is printed). At device scale 2, every canvas pixel is a block of 2 x 2 screen pixels
 of its own colour, and at 1.5 every screen pixel is still the cell colour or the
 background (never smoothed into its neighbours). The window, the board and its colours are
-those of the board's facts (a build's board.env, as the screenshot checker reads them). In
-a browser without WebGL, the
-page shows the program's one failure line and the sentence that it needs WebGL; opened as
+those of the board's facts (a build's board.env, tests/support/board_facts.py). In a
+browser without WebGL, the page shows the program's one failure line and the sentence that it needs WebGL; opened as
 a file, the sentence that it has to be served over HTTP.
 
 Usage: check_page.py BUILD_DIR [--board FILE]  (BUILD_DIR holds kelvarine.html, .js, .wasm).
@@ -22,6 +21,7 @@ Chromium is KELVARINE_CHROMIUM, or chromium on PATH.
 import base64
 import functools
 import http.server
+import io
 import json
 import os
 import queue
@@ -32,12 +32,12 @@ import tempfile
 import threading
 import time
 
-# The PNG reader and the board's facts of the screenshot checker in tests/png/, which runs
-# on its own as well (imported without leaving a bytecode cache in the tree).
+from PIL import Image, UnidentifiedImageError
+
+# The board's facts (imported without leaving a bytecode cache in the tree).
 sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "png"))
-from check_board_png import (BadFacts, BadPng, Board, board_of_test,  # noqa: E402
-                             decode_png, rgb_bytes)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
+from board_facts import BadFacts, Board, rgb_bytes  # noqa: E402
 
 # The page's own sentences (#notice) for a browser without WebGL and for a page opened as
 # a file.
@@ -49,11 +49,11 @@ FILE_NOTICE = ("Kelvarine has to be served over HTTP: opened as a file, the page
 # Seconds the loop runs while the timer and the loop passes are measured.
 MEASURE_SECONDS = 5.0
 # The longest a 10 ms timer may wait between two ticks while the loop runs. A loop that
-# did not yield would starve it for good; one that held the thread for ten passes or so
-# (a pass takes about 10 ms) would go past this bound. Two busy cores leave it near 30 ms.
+# did not yield would starve it for good; one that held the thread for many passes would
+# go past this bound.
 STALL_BOUND_MS = 100.0
 # Fewer passes than this a second would mean the loop is stuck or paced by something
-# other than its own 1 ms sleep (it makes about a hundred).
+# other than its own 1 ms sleep.
 MIN_PASSES_PER_SECOND = 10.0
 
 # Installed before any script of the page runs. It counts texture uploads (one per loop
@@ -159,17 +159,25 @@ def check_readback(board, what, capture):
     return check_picture(board, what, width, height, pixel_at)
 
 
-def check_screenshot(board, what, png, scale=1):
+def read_png(what, png):
+    """A screenshot's PNG bytes as (width, height, pixel_at), pixel_at(x, y) giving
+    (r, g, b, a)."""
     try:
-        width, height, channels, rows = decode_png(png)
-    except BadPng as e:
-        raise Failure(f"{what}: screenshot: {e}") from None
+        image = Image.open(io.BytesIO(png))
+        width, height = image.size
+        data = image.convert("RGBA").tobytes()
+    except (UnidentifiedImageError, OSError) as e:
+        raise Failure(f"{what}: screenshot: not a picture Pillow reads ({e})") from None
 
     def pixel_at(x, y):
-        px = tuple(rows[y][x * channels:(x + 1) * channels])
-        return px if channels == 4 else px + (255,)
+        i = (y * width + x) * 4
+        return tuple(data[i:i + 4])
 
-    return check_picture(board, what, width, height, pixel_at, scale)
+    return width, height, pixel_at
+
+
+def check_screenshot(board, what, png, scale=1):
+    return check_picture(board, what, *read_png(what, png), scale)
 
 
 class Server:
@@ -509,16 +517,13 @@ def check_scaled(board, browser, url, results):
 def check_two_colours(board, what, png, want_width, want_height):
     """Every pixel of a want_width x want_height screenshot is the colour of state 0 or the
     background."""
-    try:
-        width, height, channels, rows = decode_png(png)
-    except BadPng as e:
-        raise Failure(f"{what}: screenshot: {e}") from None
+    width, height, pixel_at = read_png(what, png)
     if (width, height) != (want_width, want_height):
         raise Failure(f"{what}: {width} x {height} pixels, expected {want_width} x {want_height}")
     allowed = {rgb_bytes(board.states[0]), rgb_bytes(board.background)}
     for y in range(height):
         for x in range(width):
-            pixel = bytes(rows[y][x * channels:x * channels + 3])
+            pixel = bytes(pixel_at(x, y)[:3])
             if pixel not in allowed:
                 raise Failure(f"{what}: pixel ({x}, {y}) is {pixel.hex()}, neither the cell "
                               f"colour {board.states[0]:06x} nor the background "
@@ -605,7 +610,7 @@ def scenario(open_browser, fn, url, results):
 
 def page_folder(doc):
     """The folder named on the command line, when it holds kelvarine.html, and the board's
-    facts (--board FILE, or the screenshot checker's default): (folder, board), or None
+    facts (--board FILE, or else the tree's build/board.env): (folder, board), or None
     after a line on standard error (the usage line is the second to last of doc)."""
     args = sys.argv[1:]
     named = None

@@ -8,16 +8,18 @@ pictures are made from the board's facts that the checkers read too:
 """
 
 import base64
+import io
 import os
-import struct
 import sys
 import unittest
-import zlib
+
+from PIL import Image
 
 sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from check_page import (Failure, board_of_test, check_readback,  # noqa: E402
-                        check_screenshot, check_two_colours, rgb_bytes)
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [HERE, os.path.join(HERE, os.pardir, "support")]
+from board_facts import board_of_test, rgb_bytes  # noqa: E402
+from check_page import Failure, check_readback, check_screenshot, check_two_colours  # noqa: E402
 
 BOARD = board_of_test(sys.argv)
 W, H = BOARD.width, BOARD.height
@@ -41,19 +43,11 @@ def readback(pixel, width=W, height=H, alpha=255):
 
 
 def png(pixel, width, height):
-    """An 8-bit RGB PNG of pixel(x, y) words, rows unfiltered."""
-    raw = bytearray()
-    for y in range(height):
-        raw.append(0)
-        for x in range(width):
-            raw += rgb_bytes(pixel(x, y))
-
-    def chunk(kind, body):
-        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
-
-    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(raw)))
-            + chunk(b"IEND", b""))
+    """An 8-bit RGB PNG of pixel(x, y) words."""
+    raw = b"".join(rgb_bytes(pixel(x, y)) for y in range(height) for x in range(width))
+    out = io.BytesIO()
+    Image.frombytes("RGB", (width, height), raw).save(out, "PNG")
+    return out.getvalue()
 
 
 def with_pixel(at, word, picture=board):
@@ -106,7 +100,7 @@ class PictureChecks(unittest.TestCase):
              % (4 * W * H, 2 * x + 1, 2 * y, argb(CELL), argb(BACKGROUND))),
             ("at device scale 2, shown at scale 1", png(board, W, H), 2,
              "%d x %d pixels, expected %d x %d" % (W, H, 2 * W, 2 * H)),
-            ("not a PNG", b"GIF89a", 1, "screenshot: not a PNG file"),
+            ("not a picture", b"GIF89a", 1, "screenshot: not a picture Pillow reads"),
         ]
         for name, shot, scale, failure in cases:
             with self.subTest(name):

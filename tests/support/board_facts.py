@@ -1,0 +1,74 @@
+"""The board's facts for the Python checkers: the window and the board as a build's
+board.env states them (CMake writes it from app/Board.h), with the board's picture rule.
+
+A checker takes --board FILE, a build's board.env; by default it reads the one in the
+tree's build/."""
+
+import os
+
+TREE = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir)
+
+
+class BadFacts(Exception):
+    pass
+
+
+class Board:
+    """The window and the board: size, title, cell geometry and colours (0xRRGGBB words)."""
+
+    def __init__(self, path=None):
+        path = path or os.path.join(TREE, "build", "board.env")
+        facts = {}
+        try:
+            with open(path) as f:
+                for line in f:
+                    line = line.strip()
+                    if line and not line.startswith("#") and "=" in line:
+                        name, value = line.split("=", 1)
+                        facts[name] = value.strip("'")
+        except OSError as e:
+            raise BadFacts(
+                "the board's facts: %s (a configured build writes board.env: cmake --preset "
+                "release; or name one with --board FILE)" % e
+            )
+        try:
+            self.title = facts["KELVARINE_WINDOW_TITLE"]
+            self.width = int(facts["KELVARINE_WINDOW_WIDTH"])
+            self.height = int(facts["KELVARINE_WINDOW_HEIGHT"])
+            self.cells = int(facts["KELVARINE_BOARD_CELLS"])
+            self.pitch = int(facts["KELVARINE_CELL_PITCH"])
+            self.size = int(facts["KELVARINE_CELL_SIZE"])
+            self.background = int(facts["KELVARINE_BACKGROUND_COLOUR"], 16) & 0xFFFFFF
+            self.states = [int(w, 16) & 0xFFFFFF for w in facts["KELVARINE_STATE_COLOURS"].split()]
+        except (KeyError, ValueError) as e:
+            raise BadFacts("the board's facts in %s: bad or missing %s" % (path, e))
+        self.path = path
+        self.pixels = self.width * self.height
+
+    def in_cell(self, x, y):
+        """The cell (cx, cy) whose square holds window pixel (x, y), or None."""
+        cx, cy = x // self.pitch, y // self.pitch
+        inside = 0 <= cx < self.cells and 0 <= cy < self.cells
+        if inside and x % self.pitch < self.size and y % self.pitch < self.size:
+            return cx, cy
+        return None
+
+    def pixel(self, x, y):
+        """Window pixel (x, y) as a 0xRRGGBB word, every cell in state 0."""
+        return self.background if self.in_cell(x, y) is None else self.states[0]
+
+
+def board_of_test(argv):
+    """The Board a test program is given: --board FILE, taken out of argv (so that unittest
+    never sees it), or else the tree's build/board.env."""
+    named = None
+    if "--board" in argv:
+        at = argv.index("--board")
+        named = argv[at + 1]
+        del argv[at : at + 2]
+    return Board(named)
+
+
+def rgb_bytes(word):
+    """A 0xRRGGBB word as its red, green and blue bytes."""
+    return bytes(((word >> 16) & 0xFF, (word >> 8) & 0xFF, word & 0xFF))
