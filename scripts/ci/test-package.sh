@@ -140,7 +140,7 @@ if [ $status != 0 ]; then
 fi
 xwin=$tools/kelvarine-xwin
 # The window as app/Board.h states it.
-source "$tools/board.env"
+source build-package-tools/board.env
 title=$KELVARINE_WINDOW_TITLE
 
 failed=0

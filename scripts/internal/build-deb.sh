@@ -13,6 +13,7 @@ set -euo pipefail
 arch=$1
 here=$(cd "$(dirname "$0")" && pwd)
 cd "$2"
+# shellcheck source=scripts/internal/lib.sh
 source "$here/lib.sh"
 
 own=$(dpkg --print-architecture)
