@@ -90,15 +90,14 @@ make_previous() {
     git -C "$previous" fetch -q "$PWD" HEAD
     git -C "$previous" checkout -q -f --detach FETCH_HEAD
     git -C "$previous" clean -q -fdx -e '/build-package*' -e /dist
-    version=$(sed -n 's/^project(Kelvarine VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+    version=$(project_version)
     lower=$(awk -F. '{ for (i = NF; i > 0 && $i == 0; i--); if (i == 0) exit 1; $i--;
         for (j = i + 1; j <= NF; j++) $j = 99; out = $1; for (j = 2; j <= NF; j++) out = out "." $j; print out }' <<<"$version") || {
         echo "No version below $version" >&2
         return 1
     }
     date=$(sed -n "s/^## $version (\(.*\))$/\1/p" CHANGELOG.md)
-    sed -i "s/^project(Kelvarine VERSION $version/project(Kelvarine VERSION $lower/" \
-        "$previous/CMakeLists.txt"
+    set_project_version "$previous" "$lower"
     { sed '/^## /,$d' CHANGELOG.md &&
         printf '## %s (%s)\n\n- The release before %s, for the package test'"'"'s upgrade.\n' \
             "$lower" "$date" "$version"; } >"$previous/CHANGELOG.md"

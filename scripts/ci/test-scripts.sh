@@ -205,10 +205,10 @@ fi
 
 # The releases in CHANGELOG.md: the project's version raised without an entry fails the
 # configure, naming the version; with one, the packages' texts carry its date and notes.
-project_version=$(sed -n 's/^project(Kelvarine VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-raised=${project_version%.*}.$((${project_version##*.} + 1))
+current=$(project_version)
+raised=${current%.*}.$((${current##*.} + 1))
 tree=$(fresh_tree raised-version)
-sed -i "s/^project(Kelvarine VERSION $project_version/project(Kelvarine VERSION $raised/" "$tree/CMakeLists.txt"
+set_project_version "$tree" "$raised"
 check "the version raised to $raised without its entry in CHANGELOG.md" 1 \
     "CHANGELOG.md has no entry for version $raised" \
     bash -c "set -o pipefail; cd '$tree' && cmake -S . -B build 2>&1 | tr -s ' \n' '  '"

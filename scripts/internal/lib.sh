@@ -153,6 +153,19 @@ WAYLAND_PACKAGES=(weston libegl-mesa0 xkb-data python3)
 # client (grim), Mesa's EGL, the keyboard data sway starts with, and Python for sway's tree.
 SWAY_PACKAGES=(sway swaybg grim libegl-mesa0 xkb-data python3)
 
+# project_version [TREE]: the project's version, as project() in TREE's CMakeLists.txt (this
+# tree's by default) states it.
+project_version() {
+    sed -n 's/^project(Kelvarine VERSION \([0-9.]*\).*/\1/p' "${1:-.}/CMakeLists.txt"
+}
+
+# set_project_version TREE VERSION: makes VERSION the project's version in TREE's
+# CMakeLists.txt.
+set_project_version() {
+    sed -i "s/^project(Kelvarine VERSION $(project_version "$1")/project(Kelvarine VERSION $2/" \
+        "$1/CMakeLists.txt"
+}
+
 # need_cmake: says in one sentence, and fails, when CMake is missing or older than the
 # build's minimum (cmake_minimum_required in CMakeLists.txt). Run from the source folder.
 need_cmake() {
