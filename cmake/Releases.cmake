@@ -2,13 +2,16 @@
 # heading "## <version> (<YYYY-MM-DD>)" and its notes, one "- " list item each (continued
 # on indented lines), newest first; text before the first entry is the file's own.
 #
-# kelvarine_releases(CHANGELOG VERSION CONTACT) reads CHANGELOG, fails the configure with
-# one sentence naming the line when it is not as above, or when VERSION is not its newest
-# entry, and sets in the caller's scope:
+# kelvarine_releases(CHANGELOG VERSION CONTACT [TEXTS DIR]) reads CHANGELOG, fails the
+# configure with one sentence naming the line when it is not as above, or when VERSION is
+# not its newest entry, and sets in the caller's scope:
 #   KELVARINE_RELEASE_DATE        VERSION's date (YYYY-MM-DD)
+# With TEXTS, it also checks each date against the calendar and makes, in DIR:
 #   KELVARINE_DEBIAN_CHANGELOG    every entry as Debian's change log has it, signed by
 #                                 CONTACT on the entry's date at midnight UTC
-#   KELVARINE_APPSTREAM_RELEASES  every entry as an AppStream <release>
+#   KELVARINE_APPSTREAM_RELEASES  every entry as an AppStream <release>, in <releases>
+# Those two take GNU date (its calendar and RFC 2822 date) and appstreamcli (its
+# news-to-metainfo writes the releases; AppStream 0.14, Debian 11's, reads YAML news).
 #
 # In script mode, cmake -DCHANGELOG=FILE -DVERSION=V -DCONTACT=C -DOUT=DIR -P Releases.cmake
 # writes the three into DIR/date, DIR/changelog and DIR/releases.xml (for the tests).
@@ -42,71 +45,48 @@ function(kelvarine_wrap out text first next width)
   set(${out} "${result}${line}\n" PARENT_SCOPE)
 endfunction()
 
-# kelvarine_rfc2822_date(OUT DATE): "Wed, 23 Dec 2026 00:00:00 +0000" for DATE (YYYY-MM-DD).
-function(kelvarine_rfc2822_date out date)
-  string(REGEX MATCH "^([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])$" matched "${date}")
-  math(EXPR year "${CMAKE_MATCH_1}")
-  math(EXPR month "1${CMAKE_MATCH_2} - 100")
-  math(EXPR day "1${CMAKE_MATCH_3} - 100")
-  # The day of the week (Sakamoto's method; 0 is Sunday).
-  set(offsets 0 3 2 5 0 3 5 1 4 6 2 4)
-  math(EXPR index "${month} - 1")
-  list(GET offsets ${index} offset)
-  set(y ${year})
-  if(month LESS 3)
-    math(EXPR y "${y} - 1")
-  endif()
-  math(EXPR weekday "(${y} + ${y} / 4 - ${y} / 100 + ${y} / 400 + ${offset} + ${day}) % 7")
-  set(weekdays Sun Mon Tue Wed Thu Fri Sat)
-  set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
-  list(GET weekdays ${weekday} weekday_name)
-  list(GET months ${index} month_name)
-  set(${out} "${weekday_name}, ${day} ${month_name} ${year} 00:00:00 +0000" PARENT_SCOPE)
-endfunction()
-
-# kelvarine_valid_date(OUT DATE): whether DATE (YYYY-MM-DD) is a day of the calendar.
-function(kelvarine_valid_date out date)
-  set(${out} FALSE PARENT_SCOPE)
-  if(NOT date MATCHES "^([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])$")
-    return()
-  endif()
-  math(EXPR year "${CMAKE_MATCH_1}")
-  math(EXPR month "1${CMAKE_MATCH_2} - 100")
-  math(EXPR day "1${CMAKE_MATCH_3} - 100")
-  if(month LESS 1 OR month GREATER 12 OR day LESS 1)
-    return()
-  endif()
-  set(lengths 31 28 31 30 31 30 31 31 30 31 30 31)
-  math(EXPR index "${month} - 1")
-  list(GET lengths ${index} length)
-  math(EXPR by4 "${year} % 4")
-  math(EXPR by100 "${year} % 100")
-  math(EXPR by400 "${year} % 400")
-  if(month EQUAL 2 AND ((by4 EQUAL 0 AND NOT by100 EQUAL 0) OR by400 EQUAL 0))
-    set(length 29)
-  endif()
-  if(NOT day GREATER length)
-    set(${out} TRUE PARENT_SCOPE)
-  endif()
-endfunction()
-
-# The change log's lines are elements of CMake lists meanwhile: their own semicolons, and
-# those of the texts made from them, are this character until the texts are done.
+# The change log's lines are elements of CMake lists meanwhile: their own semicolons and
+# backslashes (which would split or join the elements), and those of the texts made from
+# them, are these characters until the texts are done.
 string(ASCII 1 kelvarine_semicolon)
+string(ASCII 2 kelvarine_backslash)
 
-# kelvarine_xml(OUT TEXT): TEXT with XML's special characters escaped.
-function(kelvarine_xml out text)
-  string(REPLACE "&" "&amp${kelvarine_semicolon}" text "${text}")
-  string(REPLACE "<" "&lt${kelvarine_semicolon}" text "${text}")
-  string(REPLACE ">" "&gt${kelvarine_semicolon}" text "${text}")
-  set(${out} "${text}" PARENT_SCOPE)
+# kelvarine_release_tools(): finds GNU date and an appstreamcli that has news-to-metainfo
+# (KELVARINE_DATE, KELVARINE_APPSTREAMCLI), or fails the configure naming what is missing.
+function(kelvarine_release_tools)
+  find_program(KELVARINE_DATE date)
+  find_program(KELVARINE_APPSTREAMCLI appstreamcli)
+  set(missing "")
+  set(probe "")
+  if(KELVARINE_DATE)
+    execute_process(COMMAND ${KELVARINE_DATE} -u -R -d 2000-02-29 OUTPUT_VARIABLE probe
+                    ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
+  endif()
+  if(NOT probe STREQUAL "Tue, 29 Feb 2000 00:00:00 +0000")
+    list(APPEND missing "GNU date (coreutils)")
+  endif()
+  set(converts 1)
+  if(KELVARINE_APPSTREAMCLI)
+    execute_process(COMMAND ${KELVARINE_APPSTREAMCLI} news-to-metainfo --help
+                    RESULT_VARIABLE converts OUTPUT_QUIET ERROR_QUIET)
+  endif()
+  if(NOT converts EQUAL 0)
+    list(APPEND missing "appstreamcli with its news-to-metainfo (appstream 0.14 or later)")
+  endif()
+  if(missing)
+    list(JOIN missing " and " missing)
+    message(FATAL_ERROR "The packages' texts from CHANGELOG.md need ${missing}, "
+                        "which this machine lacks.")
+  endif()
 endfunction()
 
 function(kelvarine_releases changelog version contact)
+  cmake_parse_arguments(PARSE_ARGV 3 arg "" "TEXTS" "")
   file(READ "${changelog}" content)
   get_filename_component(name "${changelog}" NAME)
   # Each line one element of a list.
   string(REPLACE ";" "${kelvarine_semicolon}" content "${content}")
+  string(REPLACE "\\" "${kelvarine_backslash}" content "${content}")
   string(REPLACE "\n" ";" lines "${content}")
 
   set(versions "")
@@ -122,11 +102,16 @@ function(kelvarine_releases changelog version contact)
       endif()
       set(entry_version "${CMAKE_MATCH_1}")
       set(entry_date "${CMAKE_MATCH_3}")
-      kelvarine_valid_date(valid "${entry_date}")
-      if(NOT valid)
-        message(FATAL_ERROR "${name}, line ${number}: \"${entry_date}\" is no date "
-                            "(YYYY-MM-DD) of the calendar.")
+      if(NOT entry_date MATCHES "^[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]$")
+        message(FATAL_ERROR "${name}, line ${number}: \"${entry_date}\" is no date of the "
+                            "form YYYY-MM-DD.")
       endif()
+      foreach(earlier IN LISTS versions)
+        if(entry_version VERSION_EQUAL earlier)
+          message(FATAL_ERROR "${name}, line ${number}: ${entry_version} has an entry already, "
+                              "on line ${release_${earlier}_line}.")
+        endif()
+      endforeach()
       if(NOT current STREQUAL "")
         if(NOT entry_version VERSION_LESS current)
           message(FATAL_ERROR "${name}, line ${number}: ${entry_version} comes after "
@@ -142,6 +127,7 @@ function(kelvarine_releases changelog version contact)
       endif()
       set(current "${entry_version}")
       list(APPEND versions "${current}")
+      set(release_${current}_line ${number})
       set(release_${current}_date "${entry_date}")
       set(release_${current}_count 0)
     elseif(current STREQUAL "" OR line STREQUAL "")
@@ -150,8 +136,12 @@ function(kelvarine_releases changelog version contact)
       math(EXPR count "${release_${current}_count} + 1")
       set(release_${current}_count ${count})
       set(release_${current}_${count} "${CMAKE_MATCH_1}")
-    elseif(line MATCHES "^[ \t]+(.*)$" AND release_${current}_count GREATER 0)
+    elseif(line MATCHES "^[ \t]+(.*)$")
       set(count ${release_${current}_count})
+      if(count EQUAL 0)
+        message(FATAL_ERROR "${name}, line ${number}: an indented line continues a note, "
+                            "but ${current} has no note above it.")
+      endif()
       string(APPEND release_${current}_${count} " ${CMAKE_MATCH_1}")
     else()
       message(FATAL_ERROR "${name}, line ${number}: a release's notes are \"- \" list "
@@ -172,39 +162,71 @@ function(kelvarine_releases changelog version contact)
     message(FATAL_ERROR "${name}'s newest entry is ${newest}, but the project's version is "
                         "${version}: the version's entry comes first.")
   endif()
+  set(KELVARINE_RELEASE_DATE "${release_${version}_date}" PARENT_SCOPE)
+  if(NOT DEFINED arg_TEXTS)
+    return()
+  endif()
 
+  # The texts: Debian's change log here, and the releases as YAML news for appstreamcli
+  # (double-quoted scalars, in which only the backslash and the quote are escaped).
+  kelvarine_release_tools()
   set(debian "")
-  set(appstream "")
+  set(news "")
   foreach(entry IN LISTS versions)
-    kelvarine_rfc2822_date(signed "${release_${entry}_date}")
+    set(date "${release_${entry}_date}")
+    execute_process(COMMAND ${KELVARINE_DATE} -u -R -d ${date} OUTPUT_VARIABLE signed
+                    RESULT_VARIABLE dated ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT dated EQUAL 0)
+      message(FATAL_ERROR "${name}, line ${release_${entry}_line}: \"${date}\" is no day of "
+                          "the calendar.")
+    endif()
     string(APPEND debian "kelvarine (${entry}) unstable; urgency=medium\n\n")
-    string(APPEND appstream
-           "    <release version=\"${entry}\" date=\"${release_${entry}_date}\">\n"
-           "      <description>\n")
+    string(APPEND news "---\nVersion: \"${entry}\"\nDate: ${date}\nDescription:\n")
     foreach(index RANGE 1 ${release_${entry}_count})
       set(note "${release_${entry}_${index}}")
       kelvarine_wrap(wrapped "${note}" "  * " "    " 78)
       string(APPEND debian "${wrapped}")
-      kelvarine_xml(escaped "${note}")
-      kelvarine_wrap(wrapped "${escaped}" "        <p>" "          " 94)
-      string(APPEND appstream "${wrapped}")
-      string(REGEX REPLACE "\n$" "</p>\n" appstream "${appstream}")
+      string(REPLACE "\"" "\\\"" note "${note}")
+      string(REPLACE "${kelvarine_backslash}" "\\\\" note "${note}")
+      string(APPEND news "- \"${note}\"\n")
     endforeach()
     string(APPEND debian "\n -- ${contact}  ${signed}\n\n")
-    string(APPEND appstream "      </description>\n    </release>\n")
   endforeach()
   string(REGEX REPLACE "\n\n$" "\n" debian "${debian}")
-  string(REPLACE "${kelvarine_semicolon}" ";" debian "${debian}")
-  string(REPLACE "${kelvarine_semicolon}" ";" appstream "${appstream}")
-  string(REGEX REPLACE "\n$" "" appstream "${appstream}")
+  foreach(text debian news)
+    string(REPLACE "${kelvarine_semicolon}" ";" ${text} "${${text}}")
+    string(REPLACE "${kelvarine_backslash}" "\\" ${text} "${${text}}")
+  endforeach()
 
-  set(KELVARINE_RELEASE_DATE "${release_${version}_date}" PARENT_SCOPE)
+  # news-to-metainfo writes the whole component anew, and drops what its AppStream does not
+  # know: only its <releases> is taken.
+  set(dir "${arg_TEXTS}")
+  file(MAKE_DIRECTORY "${dir}")
+  file(WRITE "${dir}/releases.yaml" "${news}")
+  file(WRITE "${dir}/releases-in.xml" "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                      "<component>\n  <id>releases</id>\n</component>\n")
+  file(REMOVE "${dir}/releases-out.xml")
+  execute_process(COMMAND ${KELVARINE_APPSTREAMCLI} news-to-metainfo --format=yaml --limit=0
+                          releases.yaml releases-in.xml releases-out.xml
+                  WORKING_DIRECTORY "${dir}" RESULT_VARIABLE converted
+                  OUTPUT_VARIABLE said ERROR_VARIABLE said)
+  set(appstream "")
+  if(converted EQUAL 0 AND EXISTS "${dir}/releases-out.xml")
+    file(READ "${dir}/releases-out.xml" written)
+    string(REGEX MATCH "  <releases>.*</releases>" appstream "${written}")
+  endif()
+  if(appstream STREQUAL "")
+    string(REGEX REPLACE "[ \t\n]+" " " said "${said}")
+    message(FATAL_ERROR "appstreamcli news-to-metainfo made no releases of ${dir}/releases.yaml "
+                        "(status ${converted}): ${said}")
+  endif()
+
   set(KELVARINE_DEBIAN_CHANGELOG "${debian}" PARENT_SCOPE)
   set(KELVARINE_APPSTREAM_RELEASES "${appstream}" PARENT_SCOPE)
 endfunction()
 
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
-  kelvarine_releases("${CHANGELOG}" "${VERSION}" "${CONTACT}")
+  kelvarine_releases("${CHANGELOG}" "${VERSION}" "${CONTACT}" TEXTS "${OUT}")
   file(WRITE "${OUT}/date" "${KELVARINE_RELEASE_DATE}\n")
   file(WRITE "${OUT}/changelog" "${KELVARINE_DEBIAN_CHANGELOG}")
   file(WRITE "${OUT}/releases.xml" "${KELVARINE_APPSTREAM_RELEASES}\n")

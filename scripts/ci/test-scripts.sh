@@ -213,8 +213,8 @@ check "the version raised to $raised without its entry in CHANGELOG.md" 1 \
     "CHANGELOG.md has no entry for version $raised" \
     bash -c "set -o pipefail; cd '$tree' && cmake -S . -B build 2>&1 | tr -s ' \n' '  '"
 sed -i "0,/^## /s//## $raised (2099-12-31)\n\n- Raised for the scripts' test.\n\n&/" "$tree/CHANGELOG.md"
-check "  and with its entry: the packages' texts carry it" 0 "" bash -c "cd '$tree' && cmake -S . -B build >/dev/null &&
-    grep -q '<release version=\"$raised\" date=\"2099-12-31\">' build/packaging/org.kelvarine.Kelvarine.metainfo.xml &&
+check "  and with its entry: the packages' texts carry it" 0 "" bash -c "cd '$tree' && cmake -S . -B build -DKELVARINE_PACKAGING=ON >/dev/null &&
+    grep -q '<release type=\"stable\" version=\"$raised\" date=\"2099-12-31T00:00:00Z\">' build/packaging/org.kelvarine.Kelvarine.metainfo.xml &&
     grep -q 'Raised for the scripts' build/packaging/org.kelvarine.Kelvarine.metainfo.xml &&
     head -n 3 build/packaging/changelog | grep -qx '  \* Raised for the scripts. test.' &&
     grep -q '^kelvarine ($raised) unstable' build/packaging/changelog &&

@@ -20,7 +20,7 @@ own=$(dpkg --print-architecture)
 if [ "$arch" = "$own" ]; then
     prefix=
     folder=build-package
-    need_packages "${BUILD_PACKAGES[@]}" dpkg-dev file lintian
+    need_packages "${BUILD_PACKAGES[@]}" appstream dpkg-dev file lintian
 else
     [ "$arch" = arm64 ] || {
         echo "build-deb.sh: only arm64 is cross-built, not $arch" >&2
@@ -31,7 +31,7 @@ else
     folder=build-package-$arch
     dpkg --print-foreign-architectures | grep -qx "$arch" || dpkg --add-architecture "$arch"
     # The cross compiler's binutils read the program for the check.
-    need_packages make cmake dpkg-dev file lintian "g++-$triple" "libsdl2-dev:$arch"
+    need_packages make cmake appstream dpkg-dev file lintian "g++-$triple" "libsdl2-dev:$arch"
     export DEB_HOST_ARCH=$arch
 fi
 
@@ -78,7 +78,20 @@ cmake -S . -B "$folder" "${toolchain[@]}" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_CXX_FLAGS="$(deb_flags CPPFLAGS) $(deb_flags CXXFLAGS)" \
     -DCMAKE_CXX_FLAGS_RELEASE=-DNDEBUG \
     -DCMAKE_EXE_LINKER_FLAGS="$(deb_flags LDFLAGS)" \
-    -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF -DKELVARINE_BENCHMARKS=OFF >/dev/null
+    -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF -DKELVARINE_BENCHMARKS=OFF \
+    -DKELVARINE_PACKAGING=ON >/dev/null
+# The change log made from CHANGELOG.md, as dpkg reads it: dpkg-parsechangelog warns of
+# what it cannot parse (a heading, a note's line, a signature or its date) and goes on, so
+# any warning fails here; and its newest entry is the package's version.
+changelog=$folder/packaging/changelog
+warnings=$(LC_ALL=C dpkg-parsechangelog -l "$changelog" --all 2>&1 >/dev/null)
+newest=$(LC_ALL=C dpkg-parsechangelog -l "$changelog" -S Version 2>/dev/null)
+if [ -n "$warnings" ] || [ "$newest" != "$(project_version)" ]; then
+    echo "$warnings" >&2
+    echo "dpkg-parsechangelog reads $changelog as version '$newest' (the project's is" \
+        "$(project_version))${warnings:+, with warnings}" >&2
+    exit 1
+fi
 cmake --build "$folder" --parallel "$BUILD_JOBS" --target kelvarine >/dev/null
 bash "$here/check-hardening.sh" "$folder/kelvarine" "$arch" "$prefix"
 rm -rf "$folder/cpack" dist

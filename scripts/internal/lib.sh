@@ -132,10 +132,11 @@ BUILD_PACKAGES=(g++ make cmake pkg-config libsdl2-dev)
 XWIN_PACKAGES=(libx11-dev libpng-dev)
 # What the test suite builds against: GoogleTest, and the X libraries that the X tools and
 # the tests link (XTest moves the pointer as a real mouse does, libpng writes and reads
-# the captures), Python with Pillow for the web checkers' and the icon's tests, and the
-# linters of the Python and the shell. The release and asan presets build the tests, and
-# fail at configure without these.
-TEST_PACKAGES=(libgtest-dev libxtst-dev python3 python3-pil pyflakes3 shellcheck
+# the captures), Python with Pillow for the web checkers' and the icon's tests, the
+# linters of the Python and the shell, and appstreamcli, which the releases' test and the
+# packages' texts take their AppStream releases from. The release and asan presets build
+# the tests, and fail at configure without these.
+TEST_PACKAGES=(libgtest-dev libxtst-dev python3 python3-pil pyflakes3 shellcheck appstream
     "${XWIN_PACKAGES[@]}")
 # What showing it on a virtual display needs: the X server and Mesa's software GL driver
 # (the accelerated renderer runs on it there).
