@@ -6,7 +6,8 @@
 # configure with one sentence naming the line when it is not as above, or when VERSION is
 # not its newest entry, and sets in the caller's scope:
 #   KELVARINE_RELEASE_DATE        VERSION's date (YYYY-MM-DD)
-# With TEXTS, it also checks each date against the calendar and makes, in DIR:
+# With TEXTS, it also checks each date against the calendar and sets (its working files in
+# DIR):
 #   KELVARINE_DEBIAN_CHANGELOG    every entry as Debian's change log has it, signed by
 #                                 CONTACT on the entry's date at midnight UTC
 #   KELVARINE_APPSTREAM_RELEASES  every entry as an AppStream <release>, in <releases>
