@@ -42,10 +42,10 @@ arm64_cases=(
     "right|||pass"
     "-O3 beside -O2|+ -O3||%F was compiled at -O2 -O3, not -O2 alone"
     "no stack-clash protection|-mbranch-protection=standard -fno-stack-clash-protection||%F was compiled without -fstack-clash-protection \(last given: -fno-stack-clash-protection\)"
-    "-mbranch-protection=none|-fstack-clash-protection -mbranch-protection=none||%F was compiled without -mbranch-protection=standard \(last given: -mbranch-protection=none\);begins with '[^']*', not bti c or paciasp \(a global function\)"
-    "-mbranch-protection=pac-ret after it|+ -mbranch-protection=pac-ret||%F was compiled without -mbranch-protection=standard \(last given: -mbranch-protection=pac-ret\)"
+    "-mbranch-protection=none|-fstack-clash-protection -mbranch-protection=none||%F was compiled without -mbranch-protection=standard \(last given: -mbranch-protection=none\);begins with '[^']*', not bti c or paciasp \(a global function\);begins with '[^']*', not bti c or paciasp \(its address is taken\)"
+    "-mbranch-protection=pac-ret after it|+ -mbranch-protection=pac-ret||%F was compiled without -mbranch-protection=standard \(last given: -mbranch-protection=pac-ret\);begins with '[^']*', not bti c or paciasp \(a global function\);begins with '[^']*', not bti c or paciasp \(its address is taken\)"
     "functions without their pads|+ -DUNPADDED||^Apply\(.*\) begins with '[^']*', not bti c or paciasp \(a global function\);^Twice\(int\) begins with '[^']*', not bti c or paciasp \(its address is taken\);^Thrice\(int\) begins with '[^']*', not bti c or paciasp \(its address is taken\)"
-    "BTI forced|+|-Wl,-z,force-bti|^it is marked BTI, which its start file [^ ]*/Scrt1\.o is not: a link option forced the mark"
+    "BTI forced|+|-Wl,-z,force-bti|^it is marked BTI, which its start file [^ ]*/Scrt1\.o is not: a link option forced the mark;^it is marked BTI, which its start file [^ ]*/crt[in]\.o is not"
 )
 
 failed=0 ran=0
@@ -73,8 +73,9 @@ run_cases() {
         program=$work/$arch-${name//[^A-Za-z0-9=-]/_}
         # Built in the fixture's folder, so that the program names its source as the check
         # looks for it (one of the tree's files, relative to where it runs).
-        if ! (cd "$fixture" && "$compiler" "${flags[@]}" "${link[@]}" -o "$program" hardened.cpp); then
-            bad "$arch, $name: $compiler ${flags[*]} ${link[*]} failed"
+        if ! (cd "$fixture" && "$compiler" "${flags[@]}" "${link[@]}" -o "$program" hardened.cpp) \
+            >"$program.log" 2>&1; then
+            bad "$arch, $name: $compiler ${flags[*]} ${link[*]} failed:"$'\n'"$(cat "$program.log")"
             continue
         fi
         status=0
@@ -114,7 +115,7 @@ run_cases() {
             echo "      not its own: $line"
         done <<<"$lines"
         if [ $status = 1 ] && [ $matched = 1 ]; then
-            ok "$arch, $name: status 1, $(grep -c . <<<"$lines") lines of its own"
+            ok "$arch, $name: status 1 and its $(grep -c . <<<"$lines") lines, the first: $(head -n 1 <<<"$lines" | cut -c1-120)"
         else
             bad "$arch, $name: status $status, not 1 with exactly its lines:"$'\n'"$output"
         fi
