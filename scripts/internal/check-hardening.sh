@@ -17,8 +17,8 @@
 #     arm64: adr, or adrp with its add), in a dynamic relocation, as its entry point or its
 #     DT_INIT or DT_FINI. GCC leaves the pad out of a local function that is only called
 #     directly (a static function, a clone such as .constprop, .isra or .part, the .cold
-#     part of one), and so may this check; in a program that is not position-independent,
-#     whose pointers in data carry no relocation, no function is let off;
+#     part of one), and this check lets it off too; in a program that is not
+#     position-independent, whose pointers in data carry no relocation, no function is;
 #   - the program carries a control-flow mark (x86: IBT, SHSTK; arm64: BTI) only where
 #     every start file it is linked with (Scrt1.o, crti.o, crtn.o) carries it, that is, only
 #     where the linker gave it on its own and no option forced it.
@@ -164,9 +164,10 @@ entries=$(printf '%s\n%s\n' "$code" "$held" | FUNCTIONS=$functions awk -v exempt
             print name[i] "\t" first[a] "\t" reached
         }
     }')
-count=0 direct=0
+seen=0 count=0 direct=0
 while IFS=$'\t' read -r name first reached; do
     [ -n "$name" ] || continue
+    seen=$((seen + 1))
     if grep -qE "^($pads)( |$)" <<<"$first"; then
         count=$((count + 1))
     elif [ "$reached" = direct ]; then
@@ -180,7 +181,7 @@ while IFS=$'\t' read -r name first reached; do
         fail "$("${prefix}c++filt" "$name") begins with '$first', not ${pads//|/ or } ($why)"
     fi
 done <<<"$entries"
-[ $((count + direct)) -gt 0 ] || fail "no function of the tree's sources found in its address ranges"
+[ $seen -gt 0 ] || fail "no function of the tree's sources found in its address ranges"
 
 # The marks: the program's, and those of the start files the linker took.
 program_marks=$("$readelf" -n "$program" | sed -n "s/^ *Properties: $note: //p")
