@@ -6,26 +6,10 @@
 
 #include "CColor.h"
 
-// The board's stated facts: the window, the board, the cells' geometry, the title and the
-// colours are stated here and nowhere else. The tests, the checkers, the web page, the
-// packaging texts and the scripts take them from here: C++ includes this header, and
-// CMake reads the lines below from its text (cmake/BoardFacts.cmake, which says their
-// form) into the build's board.env for the rest. tests/stated_board_test.cpp pins the
-// values themselves: a deliberate change edits this header and that test, and after a
-// colour change packaging/make-icons.sh redraws the icon (tests/png/icon_test.py says so).
-inline constexpr const char* kWindowTitle = "Kelvarine";
-inline constexpr int kWindowWidth = 480;
-inline constexpr int kWindowHeight = 480;
-inline constexpr int kBoardCells = 30;  // per side
-inline constexpr int kCellPitch = 16;   // pixels from one cell to the next
-inline constexpr int kCellSize = 14;    // drawn square; the rest of the pitch stays background
-
-// The colours, as 0xAARRGGBB words: the background (the gaps between the cells and the
-// window beyond the board, never drawn over) and one colour per cell state, 0 grey,
-// 1 red, 2 green.
-inline constexpr std::uint32_t kBackgroundColour = 0xFF000000u;
-inline constexpr std::array<std::uint32_t, 3> kStateColours = {0xFF464646u, 0xFFDC0000u,
-                                                               0xFF009600u};
+// The board's facts (the window, the board, the cells' geometry, the title and the
+// colours) are stated in cmake/BoardFacts.cmake, which writes them into the build's
+// BoardFacts.h for C++ and its board.env for the scripts and checkers.
+#include "BoardFacts.h"
 
 // The drawing methods do not clip, so the board must lie inside the window.
 static_assert(kCellSize <= kCellPitch, "cells must not overlap");

@@ -37,7 +37,7 @@ if ! $headless; then
 fi
 
 shot=build/kelvarine-screenshot.png
-# The window's title, as app/Board.h states it.
+# The window's title, as the board's facts state it.
 source build/board.env
 title=$KELVARINE_WINDOW_TITLE
 start_xvfb

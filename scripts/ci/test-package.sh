@@ -138,7 +138,7 @@ if [ $status != 0 ]; then
     exit 1
 fi
 xwin=$tools/kelvarine-xwin
-# The window as app/Board.h states it.
+# The window as the board's facts state it.
 source build-package-tools/board.env
 title=$KELVARINE_WINDOW_TITLE
 

@@ -106,7 +106,7 @@ grep -qF "apt-get could not install $absent; the end of build/apt.log:" "$work/o
 rm -f build/kelvarine-screenshot.png
 check "scripts/run.sh without dpkg and apt-get" 0 "Kelvarine ended with status 0" \
     env -u DISPLAY -u WAYLAND_DISPLAY PATH="$no_apt" bash scripts/run.sh
-# The window's size as app/Board.h states it, in the board's facts that the build writes.
+# The window's size in the board's facts that the build writes.
 source build/board.env
 exact="every one of its $((KELVARINE_WINDOW_WIDTH * KELVARINE_WINDOW_HEIGHT)) pixels exact"
 check "  its screenshot" 0 "$exact" build/kelvarine-check-board build/kelvarine-screenshot.png

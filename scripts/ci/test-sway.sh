@@ -2,7 +2,7 @@
 # Shows the real program under a tiling compositor: build/kelvarine on Wayland under sway's
 # headless backend (software rendering, no GPU needed), with no X display. sway tiles every
 # window but those that ask for a fixed size, which it floats; the program's window must
-# float at its size (app/Board.h's), and grim's capture of sway's output must be the exact board on
+# float at its size (the board's facts'), and grim's capture of sway's output must be the exact board on
 # sway's plain background, every pixel. A close from the compositor (swaymsg kill) must
 # then end the program with status 0 and no output (Mesa's warnings on a machine without
 # a GPU device, by their prefix, set aside).
@@ -48,7 +48,7 @@ fail() {
 
 desktop=203040 # sway's background, set below; the window is found against it
 # The output: as large as a common desktop's, in that one colour, and large enough to hold
-# the window (app/Board.h's size) at scale 2 with room around it. Each side is a multiple
+# the window (the board's facts' size) at scale 2 with room around it. Each side is a multiple
 # of 12 pixels, so that at scale 1.5 too the output is a whole number of sway's units and
 # the window, centred on it, lies on whole pixels (sway blends a window it draws between
 # them).
@@ -169,7 +169,7 @@ only_mesa() {
 
 env_named=()
 [ -n "$named" ] && env_named=(SDL_VIDEODRIVER="$named")
-# The window's size, as app/Board.h states it.
+# The window's size, as the board's facts state it.
 size_w=$KELVARINE_WINDOW_WIDTH
 size_h=$KELVARINE_WINDOW_HEIGHT
 

@@ -46,7 +46,7 @@ need_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${DISPLAY_PACKAGES[@
 preset_configure release >/dev/null
 preset_build release --target kelvarine kelvarine_sdl_probe kelvarine-sdl-driver \
     kelvarine-check-board >/dev/null
-# The window's size, as app/Board.h states it.
+# The window's size, as the board's facts state it.
 source build/board.env
 
 desktop=203040 # weston's background, set below; the window is found against it

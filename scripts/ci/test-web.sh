@@ -20,7 +20,7 @@ browsers=()
 need_packages python3 python3-pil unzip "${browsers[@]}"
 
 folder=$(unpack_zip "$zip" build-web-test/unpacked kelvarine.html)
-# The board the page was built for, as app/Board.h states it.
+# The board the page was built for, as the board's facts state it.
 board=${KELVARINE_WEB_BUILD:-build-web}/board.env
 status=0
 debian_python tests/web/check_page.py "$folder" --board "$board" || status=1

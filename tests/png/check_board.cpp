@@ -15,7 +15,7 @@
 //   forced it), and shows the board scaled by one factor to fit it and centred on the
 //   board's background, as SDL's logical size draws it (ScaledBoardPixel).
 //
-// The window and the board are as app/Board.h states them (BoardPixel, every cell in
+// The window and the board are as the board's facts state them (BoardPixel, every cell in
 // state 0). With --background the window is found as the bounding box of the pixels that
 // differ from the desktop colour, and every pixel outside it must be the desktop colour.
 // With --frame that box may also be a frame around the board, at most 64 pixels wide on

@@ -1,5 +1,5 @@
 """The board's facts for the Python checkers: the window and the board as a build's
-board.env states them (CMake writes it from app/Board.h), with the board's picture rule.
+board.env states them (CMake writes it from cmake/BoardFacts.cmake), with the board's picture rule.
 
 A checker takes --board FILE, a build's board.env; by default it reads the one in the
 tree's build/."""
