@@ -73,6 +73,11 @@ if(CMAKE_SCRIPT_MODE_FILE)
   return()
 endif()
 
+# The icon, which packaging/make-icons.sh draws from these facts: the committed one, of the
+# board above, or a folder of one drawn for another board.
+set(KELVARINE_ICONS ${CMAKE_CURRENT_LIST_DIR}/../packaging/icons CACHE PATH
+    "The icon drawn for this board (packaging/make-icons.sh)")
+
 # The header, with the words as C++ writes them.
 set(KELVARINE_STATE_WORDS "")
 foreach(word IN LISTS facts_words)

@@ -373,9 +373,10 @@ TEST_F(CheckBoardTest, NoWindowUnreadableFilesAndWrongCommandLines) {
         {"--frame without --background", right, {"--frame"}, 3, ""},
         {"a colour that is not six hex digits", right, {"--background", "20304"}, 3, ""},
         {"a scale of 0", right, {"--scale", "0"}, 3, ""},
+        // (Half a pixel more than the window's width.)
         {"a scale at which the window is no whole number of pixels",
          right,
-         {"--scale", "1.33"},
+         {"--scale", std::to_string(1 + 0.5 / kWindowWidth)},
          3,
          ""},
         {"--fill beside --scale", right, {"--fill", "--scale", "2"}, 3, ""},

@@ -43,11 +43,9 @@ esac
 
 need_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${DISPLAY_PACKAGES[@]}" "${WAYLAND_PACKAGES[@]}"
 
-preset_configure release >/dev/null
-preset_build release --target kelvarine kelvarine_sdl_probe kelvarine-sdl-driver \
-    kelvarine-check-board >/dev/null
+program_build kelvarine kelvarine_sdl_probe kelvarine-sdl-driver kelvarine-check-board
 # The window's size, as the board's facts state it.
-source build/board.env
+source "$build"/board.env
 
 desktop=203040 # weston's background, set below; the window is found against it
 work=$(mktemp -d)
@@ -111,7 +109,7 @@ shoot() {
         return 3
     }
     mv "$shot" "$work/capture.png"
-    build/kelvarine-check-board "$work/capture.png" --background "$desktop" --frame "$@"
+    "$build"/kelvarine-check-board "$work/capture.png" --background "$desktop" --frame "$@"
 }
 
 # until_shot STATUS SECONDS [CHECK...]: captures until the checker returns STATUS; prints
@@ -206,15 +204,19 @@ cursor-theme=kelvarine-blank
 cursor-size=24
 EOF_INI
 
-start_xvfb
+# weston's output: the window and room for SDL's frame around it, on an Xvfb screen that
+# holds it with room to spare, where the pointer first enters weston's window.
+output_w=$((KELVARINE_WINDOW_WIDTH + 320))
+output_h=$((KELVARINE_WINDOW_HEIGHT + 220))
+start_xvfb $((output_w + 224))x$((output_h + 68))
 x_display=$DISPLAY
 export XDG_RUNTIME_DIR="$work/runtime"
 export WAYLAND_DISPLAY=kelvarine-test
 started=$SECONDS
-# start_weston [OPTION...]: weston on the Xvfb (an output of 800 x 700 unless OPTIONs say
-# otherwise), once its desktop covers the whole output.
+# start_weston [OPTION...]: weston on the Xvfb (an output of output_w x output_h unless
+# OPTIONs say otherwise), once its desktop covers the whole output.
 start_weston() {
-    weston --backend=x11-backend.so --use-pixman --width=800 --height=700 "$@" \
+    weston --backend=x11-backend.so --use-pixman --width=$output_w --height=$output_h "$@" \
         --socket="$WAYLAND_DISPLAY" --debug --config="$work/weston.ini" \
         --log="$work/weston.log" >/dev/null 2>&1 &
     weston_pid=$!
@@ -226,15 +228,15 @@ start_weston() {
 }
 start_weston
 # weston follows the pointer once it has entered its window; it stays there, blank.
-pointer 1000 760
-pointer 790 690
+pointer $((output_w + 200)) $((output_h + 60))
+pointer $((output_w - 10)) $((output_h - 10))
 
 # run_on_wayland NAME PLUGINS [CHECK...]: the board in weston (as the checker's options
 # CHECK say), then closed as its frame allows.
 run_on_wayland() {
-    local name=$1 plugins=$2 kept=build/kelvarine-wayland$1.png line
+    local name=$1 plugins=$2 kept="$build"/kelvarine-wayland$1.png line
     shift 2
-    env -u DISPLAY SDL_VIDEODRIVER=wayland LIBDECOR_PLUGIN_DIR="$plugins" build/kelvarine \
+    env -u DISPLAY SDL_VIDEODRIVER=wayland LIBDECOR_PLUGIN_DIR="$plugins" "$build"/kelvarine \
         >"$work/stdout" 2>"$work/stderr" &
     program=$!
     if ! line=$(until_shot 0 30 "$@"); then
@@ -269,7 +271,7 @@ run_on_wayland() {
     # libdecor's close button is the last of the title bar, about 24 pixels square.
     pointer $((x + KELVARINE_WINDOW_WIDTH - 14)) $((y - 12)) click
     ended_cleanly "a click on the frame's close button"
-    pointer 790 690
+    pointer $((output_w - 10)) $((output_h - 10))
     echo "test-wayland: a click on the frame's close button ended it with status 0 and no output"
 }
 
@@ -285,12 +287,12 @@ else
 fi
 
 # Both an X display and Wayland, nothing named: SDL's own choice.
-expected=$(DISPLAY=$x_display build/tests/kelvarine-sdl-driver 2>"$work/stderr") || {
+expected=$(DISPLAY=$x_display "$build"/tests/kelvarine-sdl-driver 2>"$work/stderr") || {
     cat "$work/stderr"
     fail "a plain SDL program could not start with both displays: $expected"
 }
-DISPLAY=$x_display LD_PRELOAD=build/tests/libkelvarine_sdl_probe.so \
-    KELVARINE_PROBE_DRIVER="$work/driver" build/kelvarine >"$work/stdout" 2>"$work/stderr" &
+DISPLAY=$x_display LD_PRELOAD="$build"/tests/libkelvarine_sdl_probe.so \
+    KELVARINE_PROBE_DRIVER="$work/driver" "$build"/kelvarine >"$work/stdout" 2>"$work/stderr" &
 program=$!
 wait_written "$work/driver" "$program" 30 || {
     cat "$work/stdout" "$work/stderr"

@@ -235,6 +235,21 @@ preset_run() {
     fi
 }
 
+# program_build TARGET...: sets `build` to the build folder of the scripts that show the
+# program on a display (test-wayland.sh, test-sway.sh) and builds the TARGETs there: the
+# folder KELVARINE_BUILD names, configured already (test-second-board.sh's, of another
+# board), or else the release preset's build/, configured here.
+program_build() {
+    if [ -n "${KELVARINE_BUILD:-}" ]; then
+        build=$KELVARINE_BUILD
+        cmake --build "$build" --parallel "$BUILD_JOBS" --target "$@" >/dev/null
+    else
+        build=build
+        preset_configure release >/dev/null
+        preset_build release --parallel "$BUILD_JOBS" --target "$@" >/dev/null
+    fi
+}
+
 # For a script of checks: checks_start makes `work`, a folder deleted when the script ends,
 # and sets the counts `checks` and `failures` to 0; verdict NAME FILE counts the check NAME,
 # passed when FILE is empty, else failed and FILE's lines shown; checks_end SCRIPT says how
@@ -294,12 +309,12 @@ copy_tree() {
     mkdir -p "$1" && tree_archive | tar -xf - -C "$1"
 }
 
-# start_xvfb: starts a virtual X server on a free display, exports DISPLAY and sets
-# XVFB_PID. Stop it with stop_xvfb.
+# start_xvfb [WxH]: starts a virtual X server on a free display, of WxH pixels (1024x768),
+# exports DISPLAY and sets XVFB_PID. Stop it with stop_xvfb.
 start_xvfb() {
     local ready
     ready=$(mktemp)
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$ready" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "${1:-1024x768}x24" -nolisten tcp 3>"$ready" >/dev/null 2>&1 &
     XVFB_PID=$!
     for _ in $(seq 100); do
         [ -s "$ready" ] && break

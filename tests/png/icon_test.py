@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
-"""The committed icon against the board's colours: packaging/icons/kelvarine.svg draws its
-cells in the colours of the cell states and its ground in the background colour, and every
-picture drawn from it (the hicolor PNGs and each image of kelvarine.ico) shows each cell
-in the SVG's colour. packaging/make-icons.sh draws all of them from app/Board.h, and each
-failure says to rerun it.
+"""The icon against the board's facts: kelvarine.svg draws three by three cells of the
+board, at the board's pitch and drawn size, on its background, the middle one in state 1's
+colour, the last in state 2's and the others in state 0's, and every picture drawn from it
+(the hicolor PNGs and each image of kelvarine.ico) shows each cell in the SVG's colour.
+packaging/make-icons.sh draws all of them from the facts, and each failure says to rerun it.
 
-    icon_test.py [--board FILE] [unittest's options]
+    icon_test.py [--board FILE] [--icons DIR] [unittest's options]
 
-(--board FILE: a build's board.env; by default the one in the tree's build/.) The pictures
-are read with Pillow."""
+(--board FILE: a build's board.env; by default the one in the tree's build/. --icons DIR:
+the icons, by default the committed ones in packaging/icons/.) The pictures are read with
+Pillow."""
 
 import os
 import sys
@@ -25,8 +26,12 @@ from board_facts import board_of_test  # noqa: E402
 BOARD = board_of_test(sys.argv)
 
 ICONS = os.path.join(HERE, os.pardir, os.pardir, "packaging", "icons")
+if "--icons" in sys.argv:
+    at = sys.argv.index("--icons")
+    ICONS = sys.argv[at + 1]
+    del sys.argv[at : at + 2]
 SVG = os.path.join(ICONS, "kelvarine.svg")
-RERUN = "rerun packaging/make-icons.sh, which draws the icon from app/Board.h"
+RERUN = "rerun packaging/make-icons.sh, which draws the icon from the board's facts"
 
 
 def shown(path):
@@ -80,17 +85,33 @@ def pictures():
     return found
 
 
+def board_corner():
+    """(side, ground, cells) as read_svg gives them, of three by three cells of the board."""
+    margin = (BOARD.pitch - BOARD.size) // 2
+    cells = []
+    for cy in range(3):
+        for cx in range(3):
+            state = {(1, 1): 1, (2, 2): 2}.get((cx, cy), 0)
+            cells.append((float(margin + cx * BOARD.pitch), float(margin + cy * BOARD.pitch),
+                          float(BOARD.size), float(BOARD.size), BOARD.states[state]))
+    return float(3 * BOARD.pitch), BOARD.background, cells
+
+
 class IconTest(unittest.TestCase):
-    def test_the_svg_draws_in_the_boards_colours(self):
-        side, ground, cells = read_svg()
-        if ground != BOARD.background:
-            self.fail("%s: the ground is %s, the board's background %s: %s"
-                      % (shown(SVG), hex_colour(ground), hex_colour(BOARD.background), RERUN))
-        drawn = sorted({hex_colour(c[4]) for c in cells})
-        stated = sorted({hex_colour(word) for word in BOARD.states})
-        if drawn != stated:
-            self.fail("%s: its cells are %s, the cell states' colours %s: %s"
-                      % (shown(SVG), ", ".join(drawn), ", ".join(stated), RERUN))
+    def test_the_svg_draws_the_boards_corner(self):
+        def described(side, ground, cells):
+            return ["side %g, ground %s" % (side, hex_colour(ground))] + [
+                "cell at (%g, %g), %g x %g, %s" % (c[:4] + (hex_colour(c[4]),)) for c in cells]
+
+        drawn, stated = described(*read_svg()), described(*board_corner())
+        for at, (found, expected) in enumerate(zip(drawn, stated)):
+            if found != expected:
+                self.fail("%s: its %s is %s, the board's %s: %s"
+                          % (shown(SVG), "layout" if at == 0 else "rectangle %d" % at, found,
+                             expected, RERUN))
+        if len(drawn) != len(stated):
+            self.fail("%s: %d rectangles, the board's corner %d: %s"
+                      % (shown(SVG), len(drawn), len(stated), RERUN))
 
     def test_every_picture_is_drawn_from_the_svg(self):
         side, _, cells = read_svg()

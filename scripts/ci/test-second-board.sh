@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Another board, to show that nothing but cmake/BoardFacts.cmake states the board: the
+# release preset's build in build-board2/, with a window of another size (not square), other
+# cells, pitch, drawn size and colours, and an icon drawn for it (packaging/make-icons.sh).
+# On it run the suite but the scripts' own tests (the real program on Xvfb, fluxbox's
+# forced sizes, the checkers, the icon), the program under weston (scripts/ci/test-wayland.sh)
+# and under sway (scripts/ci/test-sway.sh wayland). A board figure written anywhere else,
+# in a test, a script, a compositor's output or a text, fails one of them here.
+#
+# Environment: KELVARINE_NO_INSTALL=1 skips installing packages (see scripts/internal/lib.sh).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+source scripts/internal/lib.sh
+
+need_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${DISPLAY_PACKAGES[@]}" fluxbox \
+    librsvg2-bin icoutils
+need_cmake
+started=$SECONDS
+build=build-board2
+board=(
+    -DKELVARINE_WINDOW_WIDTH=640 -DKELVARINE_WINDOW_HEIGHT=600
+    -DKELVARINE_BOARD_CELLS=25 -DKELVARINE_CELL_PITCH=24 -DKELVARINE_CELL_SIZE=21
+    -DKELVARINE_BACKGROUND_COLOUR=FF101828 -DKELVARINE_BACKGROUND_NAME="dark blue"
+    -DKELVARINE_STATE_COLOURS="FF2050C0 FFE0A000 FF00A0A0"
+    "-DKELVARINE_STATE_NAMES=blue;amber;teal"
+)
+# The icon first, from the board's facts as this board's configure writes them.
+preset_configure release -B "$build" "${board[@]}" >/dev/null
+bash packaging/make-icons.sh "$build/board.env" "$build/icons" >/dev/null
+preset_configure release -B "$build" -DKELVARINE_ICONS="$PWD/$build/icons" >/dev/null
+cmake --build "$build" --parallel "$BUILD_JOBS"
+ctest_jobs=()
+[ -n "${KELVARINE_JOBS:-}" ] && ctest_jobs=(--parallel "$KELVARINE_JOBS")
+(cd "$build" && ctest -LE scripts --output-on-failure --timeout 300 --no-tests=error \
+    "${ctest_jobs[@]}")
+KELVARINE_BUILD=$build bash scripts/ci/test-wayland.sh
+KELVARINE_BUILD=$build bash scripts/ci/test-sway.sh wayland
+echo "test-second-board: the suite, weston and sway on a second board ($((SECONDS - started)) s)"
