@@ -1,25 +1,16 @@
 # Every library of the program is built with both sanitizers, not the tests alone: in each,
 # nm shows calls into AddressSanitizer's reports (__asan_report_...) and into UBSan's
 # handlers (__ubsan_handle_...), which the compiler adds to instrumented code.
-#   cmake -DNM=<nm> -P sanitized.cmake LIBRARY...
+#   cmake -DNM=<nm> -DLIBRARIES="<library>;..." -P sanitized.cmake
 # Fails naming each library and the sanitizer whose calls it lacks.
 cmake_policy(VERSION 3.18)
-set(libraries "")
-math(EXPR last "${CMAKE_ARGC} - 1")
-foreach(i RANGE ${last})
-  if(libraries OR CMAKE_ARGV${i} STREQUAL "-P")
-    list(APPEND libraries "${CMAKE_ARGV${i}}")
-  endif()
-endforeach()
-list(POP_FRONT libraries)  # -P
-list(POP_FRONT libraries)  # this script
 if(NOT NM)
-  message(FATAL_ERROR "usage: cmake -DNM=<nm> -P sanitized.cmake LIBRARY...")
+  message(FATAL_ERROR "usage: cmake -DNM=<nm> -DLIBRARIES=\"<library>;...\" -P sanitized.cmake")
 endif()
 
 set(offenders "")
 set(seen 0)
-foreach(library IN LISTS libraries)
+foreach(library IN LISTS LIBRARIES)
   execute_process(COMMAND ${NM} -u ${library} RESULT_VARIABLE status OUTPUT_VARIABLE text
                   ERROR_VARIABLE error)
   if(NOT status EQUAL 0)
