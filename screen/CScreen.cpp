@@ -74,10 +74,10 @@ void KeepDesktopUnits() {
 // hint that the user's environment variable of that name sets unless the program's own has
 // the priority that outranks it. "overscan" (or "1") fills the drawable and crops the
 // picture on its longer sides. The picture is always shown whole ("letterbox", SDL's
-// default), just as its sampling is nearest whatever SDL_RENDER_SCALE_QUALITY says. SDL 2
-// reads the hint each time it fits the size anew (as the size is set and whenever the
-// drawable's size changes), sdl2-compat as the size is set, so it is set before that; with
-// that priority SDL never refuses it.
+// default), just as its sampling is nearest whatever SDL_RENDER_SCALE_QUALITY says. SDL
+// reads the hint as the logical size is set (SDL 2 again whenever the drawable's size
+// changes; sdl2-compat hands it to SDL 3 as its logical presentation), so it is set before
+// that; with that priority SDL never refuses it.
 void KeepWholePicture() {
     sdl.SetHintWithPriority(SDL_HINT_RENDER_LOGICAL_SIZE_MODE, "letterbox", SDL_HINT_OVERRIDE);
 }
