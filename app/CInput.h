@@ -7,7 +7,10 @@
 // What the frame loop needs to know of SDL's events.
 class CInput {
   public:
-    int mouseX = 0;  // pointer position at the last motion event, window coordinates
+    // Pointer position at the last motion event, in the picture's pixels: SDL reports
+    // motion in the renderer's logical size, which is the window's own size but not its
+    // pixels where the window has been given another size.
+    int mouseX = 0;
     int mouseY = 0;
     bool quit = false;  // set once SDL's quit request has been taken
 

@@ -70,6 +70,18 @@ void KeepDesktopUnits() {
     sdl.SetHintWithPriority(kScaleToDisplayHint, "0", SDL_HINT_OVERRIDE);
 }
 
+// SDL fits the logical size into the drawable as SDL_HINT_RENDER_LOGICAL_SIZE_MODE says, a
+// hint that the user's environment variable of that name sets unless the program's own has
+// the priority that outranks it. "overscan" (or "1") fills the drawable and crops the
+// picture on its longer sides. The picture is always shown whole ("letterbox", SDL's
+// default), just as its sampling is nearest whatever SDL_RENDER_SCALE_QUALITY says. SDL
+// reads the hint as the logical size is set (SDL 2 again whenever the drawable's size
+// changes; sdl2-compat hands it to SDL 3 as its logical presentation), so it is set before
+// that; with that priority SDL never refuses it.
+void KeepWholePicture() {
+    sdl.SetHintWithPriority(SDL_HINT_RENDER_LOGICAL_SIZE_MODE, "letterbox", SDL_HINT_OVERRIDE);
+}
+
 // Whether the video driver that SDL started is its Wayland one.
 bool OnWayland() {
     const char* driver = sdl.GetCurrentVideoDriver();
@@ -129,6 +141,7 @@ void CScreen::Init(const char* title, int w, int h) {
     // copy by one factor and centres it (a factor of 1 at the window's own size). It is not
     // held to whole factors: at scale 1.5 that would show the picture at a factor of 1 in
     // the middle of its drawable, two thirds of its size in the desktop's units.
+    KeepWholePicture();
     sdl.RenderSetLogicalSize(renderer, width, height);
 }
 

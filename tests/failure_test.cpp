@@ -80,8 +80,9 @@ TEST(Failure, InjectedIntoTheProgram) {
     }
 }
 
-// The draw colour and the renderer clear are reached only by Clear before CreateBuffer.
-// This test program has the injector linked in, so a child of it shows the failure.
+// The draw colour and the renderer clear, which Present calls every frame, made to fail
+// through Clear before CreateBuffer, their other caller, in a child of this test program,
+// which has the injector linked in.
 TEST(Failure, InjectedIntoClearWithoutBuffer) {
     const struct {
         const char* function;

@@ -7,12 +7,16 @@
 
 namespace {
 
-// Reads one element past the end of a heap block; the index comes through a volatile, so the
-// compiler cannot see the read is out of bounds.
-int ReadPastTheEnd() {
+// Reads the byte just past the end of a heap block: a fault that only AddressSanitizer sees.
+// The read is of a char, through a pointer that comes through a volatile, so UBSan's
+// object-size check (which newer GCCs apply to heap blocks of a size known at run time)
+// knows neither the block nor its size and cannot report it first; the size comes through a
+// volatile too, so the compiler cannot see the read is out of bounds.
+char ReadPastTheEnd() {
     volatile int size = 4;
-    int* block = new int[static_cast<unsigned>(size)]();
-    const int value = block[size];
+    char* block = new char[static_cast<unsigned>(size)]();
+    char* volatile hidden = block;
+    const char value = hidden[size];
     delete[] block;
     return value;
 }
@@ -27,7 +31,7 @@ int AddPastTheTop() {
 TEST(SanitizerCanary, DiesOnAHeapOverflow) {
     EXPECT_DEATH(
         {
-            volatile int value = ReadPastTheEnd();
+            volatile char value = ReadPastTheEnd();
             (void)value;
         },
         "AddressSanitizer: heap-buffer-overflow");

@@ -75,25 +75,6 @@ class WmTest : public LaunchTest {
         std::filesystem::remove_all(home);
     }
 
-    // Captures the window until `shown` holds for five captures in a row 50 ms apart (five
-    // frames at least), or `limit` is up; the last failure when it never did.
-    template <class Shown>
-    testing::AssertionResult KeepsShowing(Shown&& shown, std::chrono::milliseconds limit) {
-        const auto deadline = Clock::now() + limit;
-        testing::AssertionResult last = testing::AssertionFailure() << "no capture";
-        int inARow = 0;
-        while (inARow < 5 && Clock::now() < deadline) {
-            const XPicture picture = Capture(x.Get(), window);
-            last = shown(picture);
-            inARow = last ? inARow + 1 : 0;
-            if (!last) {
-                last << " (capture " << picture.width << " x " << picture.height << ")";
-            }
-            std::this_thread::sleep_for(50ms);
-        }
-        return last;
-    }
-
     static inline std::unique_ptr<XvfbServer> server;
     static inline std::unique_ptr<ChildProcess> manager;
     static inline char home[] = "/tmp/kelvarine-wm.XXXXXX";
@@ -122,12 +103,13 @@ TEST_F(WmTest, AForcedSizeShowsTheBoardScaledAndCentred) {
                 return testing::AssertionFailure() << "not resized by the window manager yet";
             return ShowsScaledBoard(picture);
         };
-        EXPECT_TRUE(KeepsShowing(forced, 20s));
+        EXPECT_TRUE(KeepsShowing(x.Get(), window, forced, 20s));
         std::printf("%s: %d x %d\n", c.name, Capture(x.Get(), window).width,
                     Capture(x.Get(), window).height);
 
         RequestState(x.Get(), window, false, c.states);
-        EXPECT_TRUE(KeepsShowing([](const XPicture& picture) { return ShowsBoard(picture); }, 20s))
+        EXPECT_TRUE(KeepsShowing(
+            x.Get(), window, [](const XPicture& picture) { return ShowsBoard(picture); }, 20s))
             << "undone, the window does not show the board at its own size";
 
         RequestClose(x.Get(), window);

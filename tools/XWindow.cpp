@@ -167,6 +167,12 @@ void RequestState(::Display* display, Window window, bool add,
     XFlush(display);
 }
 
+void ForceWindowSize(::Display* display, Window window, int width, int height) {
+    XMoveResizeWindow(display, window, 0, 0, static_cast<unsigned>(width),
+                      static_cast<unsigned>(height));
+    XFlush(display);
+}
+
 bool HasWindowManager(::Display* display) {
     const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
     Atom type = 0;

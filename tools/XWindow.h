@@ -60,6 +60,10 @@ void RequestClose(::Display* display, Window window);
 // _NET_WM_STATE_MAXIMIZED_HORZ together; at most two).
 void RequestState(::Display* display, Window window, bool add,
                   const std::vector<std::string>& states);
+// Gives the window a size and puts it at the screen's top-left corner, as a window manager
+// would; with no window manager the X server does so at once, whatever the window's size
+// hints ask. The window lies on a screen that holds that size whole, as a capture needs.
+void ForceWindowSize(::Display* display, Window window, int width, int height);
 // Whether a window manager that follows the desktop's conventions (EWMH) runs on the display.
 bool HasWindowManager(::Display* display);
 // Moves the pointer to (x, y) inside the window.

@@ -2,12 +2,12 @@
 # Runs the README's two commands on another Debian suite, as a new user of it would: in a
 # brand-new minimal root of SUITE (debootstrap --variant=minbase from this machine's own
 # mirror), into which the project is cloned, with git there as a user who cloned has it.
-# There the test command runs the Release build and its suite, the scripts' own tests among
-# them (the sanitizer build is the host's); then the run command, without a
-# display, must leave the exact board as its screenshot (checked there by the build's
-# kelvarine-check-board); last, scripts/ci/test-sway.sh
-# shows the program under sway with the driver SDL takes by itself, and compares the
-# driver it takes beside an X display with a plain SDL program's.
+# There the test command runs whole, as a user runs it: the Release build and its suite, the
+# scripts' own tests among them, then the AddressSanitizer + UBSan build and its suite, on
+# that suite's GCC and its sanitizers. Then the run command, without a display, must leave
+# the exact board as its screenshot (checked there by the build's kelvarine-check-board);
+# last, scripts/ci/test-sway.sh shows the program under sway with the driver SDL takes by
+# itself, and compares the driver it takes beside an X display with a plain SDL program's.
 #
 #   scripts/ci/test-debian.sh bullseye    # Debian 11: SDL 2.0.14, CMake 3.18, GCC 10
 #   scripts/ci/test-debian.sh bookworm    # Debian 12: SDL 2.26, the host's own (not in CI)
@@ -44,8 +44,7 @@ echo "=== Debian $suite: $(in_root "$root" sh -c '. /etc/os-release; echo "$PRET
 jobs=()
 [ -n "${KELVARINE_JOBS:-}" ] && jobs=(KELVARINE_JOBS="$KELVARINE_JOBS")
 clone=$root/root/kelvarine
-in_root "$root" env "${jobs[@]}" KELVARINE_PRESETS=release \
-    bash -c 'cd /root/kelvarine && bash scripts/test.sh'
+in_root "$root" env "${jobs[@]}" bash -c 'cd /root/kelvarine && bash scripts/test.sh'
 
 echo "=== Debian $suite: the README's run command, without a display"
 in_root "$root" env "${jobs[@]}" bash -c 'cd /root/kelvarine && bash scripts/run.sh &&

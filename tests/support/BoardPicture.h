@@ -77,16 +77,17 @@ inline SourcePixels SourceOf(int i, int span, int count) {
 
 // The board with every cell in state 0 as SDL shows it on a drawable of width x height
 // pixels: the picture's rectangle shows the board's pixels that SourceOf names, and every
-// pixel around it is the background. Where a drawable pixel may show either of two board
-// pixels and `actual` (0x00RRGGBB, or with alpha) is one of them, that one; otherwise the
-// first. Alpha is dropped, as a capture has none.
-inline std::uint32_t ScaledBoardPixel(int x, int y, int width, int height, std::uint32_t actual) {
+// pixel around it is `around` (the screen's background, the board's own unless a test
+// paints it otherwise). Where a drawable pixel may show either of two board pixels and
+// `actual` (0x00RRGGBB, or with alpha) is one of them, that one; otherwise the first.
+// Alpha is dropped, as a capture has none.
+inline std::uint32_t ScaledBoardPixel(int x, int y, int width, int height, std::uint32_t actual,
+                                      std::uint32_t around = kBackgroundColour) {
     constexpr std::uint32_t kRgb = 0xFFFFFFu;
     const PictureRect picture = PictureViewport(width, height);
     const int px = x - picture.x;
     const int py = y - picture.y;
-    if (px < 0 || py < 0 || px >= picture.width || py >= picture.height)
-        return kBackgroundColour & kRgb;
+    if (px < 0 || py < 0 || px >= picture.width || py >= picture.height) return around & kRgb;
     const SourcePixels across = SourceOf(px, picture.width, kWindowWidth);
     const SourcePixels down = SourceOf(py, picture.height, kWindowHeight);
     const std::uint32_t first = StartingBoardPixel(across.first, down.first) & kRgb;

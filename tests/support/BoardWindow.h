@@ -42,10 +42,38 @@ inline testing::AssertionResult ShowsBoard(const XPicture& picture, int step = 0
 }
 
 // Whether `picture` is the board as SDL shows it on a drawable of the picture's size, scaled
-// by one factor and centred on the background (ScaledBoardPixel).
-inline testing::AssertionResult ShowsScaledBoard(const XPicture& picture) {
-    return ShowsScaledBoard(picture.width, picture.height,
-                            [&](int x, int y) { return picture.At(x, y); });
+// by one factor and centred, `around` beside it (ScaledBoardPixel).
+inline testing::AssertionResult ShowsScaledBoard(const XPicture& picture,
+                                                 std::uint32_t around = kBackgroundColour) {
+    return ShowsScaledBoard(
+        picture.width, picture.height, [&](int x, int y) { return picture.At(x, y); }, around);
+}
+
+// Captures `window` until `shown(capture)` holds for five captures in a row, with `wait()`
+// run after each, or `limit` is up; the last failure, with the capture's size, when it
+// never did. `wait` must let the window show a frame or more.
+template <class Shown, class Wait>
+testing::AssertionResult KeepsShowing(::Display* display, Window window, Shown&& shown,
+                                      std::chrono::milliseconds limit, Wait&& wait) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    testing::AssertionResult last = testing::AssertionFailure() << "no capture";
+    int inARow = 0;
+    while (inARow < 5 && std::chrono::steady_clock::now() < deadline) {
+        const XPicture picture = Capture(display, window);
+        last = shown(picture);
+        inARow = last ? inARow + 1 : 0;
+        if (!last) last << " (capture " << picture.width << " x " << picture.height << ")";
+        wait();
+    }
+    return last;
+}
+
+// The same for a window of another process, 50 ms between captures (five frames at least).
+template <class Shown>
+testing::AssertionResult KeepsShowing(::Display* display, Window window, Shown&& shown,
+                                      std::chrono::milliseconds limit) {
+    return KeepsShowing(display, window, shown, limit,
+                        [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); });
 }
 
 // Whether a capture holds a drawn frame: anything but one colour all over, which is all a

@@ -37,11 +37,12 @@ testing::AssertionResult EveryPixel(int width, int height, Actual&& actual, Expe
 }
 
 // Whether a width x height picture, `at(x, y)` as 0x00RRGGBB words, is the board as SDL
-// shows it on a drawable of that size (ScaledBoardPixel), every pixel; a failure names the
-// first wrong pixel.
+// shows it on a drawable of that size with `around` beside it (ScaledBoardPixel), every
+// pixel; a failure names the first wrong pixel.
 template <class At>
-testing::AssertionResult ShowsScaledBoard(int width, int height, At&& at) {
+testing::AssertionResult ShowsScaledBoard(int width, int height, At&& at,
+                                          std::uint32_t around = kBackgroundColour) {
     return EveryPixel(
         width, height, [&](int x, int y) { return at(x, y) & 0xFFFFFFu; },
-        [&](int x, int y) { return ScaledBoardPixel(x, y, width, height, at(x, y)); });
+        [&](int x, int y) { return ScaledBoardPixel(x, y, width, height, at(x, y), around); });
 }
