@@ -6,26 +6,29 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "Board.h"
 
 namespace {
 
-// The board's rectangle on drawables of the shapes that occur (the board is square).
+// The board's rectangle on drawables of the shapes that occur: the window's own shape at
+// scales 1, 2 and 1.5 (a scaled Wayland output), and wider or taller ones (fullscreen, a
+// window manager's maximise), with the odd pixel of an odd margin on the right or below.
 TEST(PictureTest, TheBoardsRectangleOnEachDrawable) {
-    static_assert(kWindowWidth == kWindowHeight, "the rectangles below are a square board's");
-    constexpr int W = kWindowWidth;
+    constexpr int W = kWindowWidth, H = kWindowHeight;
+    constexpr int d = 37;  // a margin
     const struct {
         int width, height;
         PictureRect rect;
     } cases[] = {
-        {W, W, {0, 0, W, W}},                                  // unscaled
-        {2 * W, 2 * W, {0, 0, 2 * W, 2 * W}},                  // a Wayland output at scale 2
-        {3 * W / 2, 3 * W / 2, {0, 0, 3 * W / 2, 3 * W / 2}},  // at scale 1.5
-        {1920, 1080, {420, 0, 1080, 1080}},                    // fullscreen
-        {1920, 1041, {439, 0, 1041, 1041}},  // fluxbox's maximise, beneath its toolbar
-        {1041, 1920, {0, 439, 1041, 1041}},
+        {W, H, {0, 0, W, H}},
+        {2 * W, 2 * H, {0, 0, 2 * W, 2 * H}},
+        {3 * W / 2, 3 * H / 2, {0, 0, 3 * W / 2, 3 * H / 2}},
+        {2 * W + 2 * d, 2 * H, {d, 0, 2 * W, 2 * H}},
+        {2 * W + 2 * d + 1, 2 * H, {d, 0, 2 * W, 2 * H}},
+        {2 * W, 2 * H + 2 * d + 1, {0, d, 2 * W, 2 * H}},
     };
     for (const auto& c : cases) {
         const PictureRect got = PictureViewport(c.width, c.height);
@@ -36,18 +39,23 @@ TEST(PictureTest, TheBoardsRectangleOnEachDrawable) {
 }
 
 // At the window's own size the rule is the board itself; at scale 2 each board pixel is a
-// 2 x 2 block (cells of 28 x 28, gaps of 4); at 1.5 the cells are 21 x 21 at a pitch of 24.
-// No drawable pixel there lies on an edge between two colours.
+// 2 x 2 block; at 1.5, where the window's sides, the pitch and the cell are even, the cells
+// and the pitch are one and a half times as large. No drawable pixel there lies on an edge
+// between two colours.
 TEST(PictureTest, WholeAndHalfFactorsAreBlocksOfTheBoard) {
-    const struct {
+    struct Case {
         const char* name;
-        int size;
+        int width, height;
         int pitch, cell;  // in drawable pixels
-    } cases[] = {
-        {"unscaled", kWindowWidth, kCellPitch, kCellSize},
-        {"scale 2", kWindowWidth * 2, kCellPitch * 2, kCellSize * 2},
-        {"scale 1.5", kWindowWidth * 3 / 2, kCellPitch * 3 / 2, kCellSize * 3 / 2},
     };
+    std::vector<Case> cases = {
+        {"unscaled", kWindowWidth, kWindowHeight, kCellPitch, kCellSize},
+        {"scale 2", kWindowWidth * 2, kWindowHeight * 2, kCellPitch * 2, kCellSize * 2},
+    };
+    if (kWindowWidth % 2 == 0 && kWindowHeight % 2 == 0 && kCellPitch % 2 == 0 &&
+        kCellSize % 2 == 0)
+        cases.push_back({"scale 1.5", kWindowWidth * 3 / 2, kWindowHeight * 3 / 2,
+                         kCellPitch * 3 / 2, kCellSize * 3 / 2});
     const auto blocks = [](int x, int y, int pitch, int cell) {
         const bool inside = x / pitch < kBoardCells && y / pitch < kBoardCells &&
                             x % pitch < cell && y % pitch < cell;
@@ -57,31 +65,38 @@ TEST(PictureTest, WholeAndHalfFactorsAreBlocksOfTheBoard) {
         SCOPED_TRACE(c.name);
         constexpr std::uint32_t kNoColour = 0x01020304u;  // matches nothing: the first choice
         EXPECT_TRUE(EveryPixel(
-            c.size, c.size,
-            [&](int x, int y) { return ScaledBoardPixel(x, y, c.size, c.size, kNoColour); },
+            c.width, c.height,
+            [&](int x, int y) { return ScaledBoardPixel(x, y, c.width, c.height, kNoColour); },
             [&](int x, int y) { return blocks(x, y, c.pitch, c.cell); }));
     }
 }
 
-// Scaled by 2.25 (fullscreen on a display 2.25 times the window's height) the centres of some
-// drawable pixels fall on the edge between a cell and a gap (pixel 31 of the board's
-// rectangle maps to 14.0): either colour is the board there, and only those two.
+// At some factors (fullscreen on a display 2.25 times the default window's height, say) the
+// centres of some drawable pixels fall on the edge between a cell and a gap: either colour
+// is the board there, and only those two. The drawable is the first one, four times the
+// window's width and higher than the window, where that happens along the first row of cells.
 TEST(PictureTest, AnEdgeBetweenTwoColoursAllowsEither) {
-    constexpr int kWide = kWindowWidth * 4, kHigh = kWindowHeight * 9 / 4;
-    const PictureRect rect = PictureViewport(kWide, kHigh);
-    const int y = rect.y + kCellSize / 2;  // through the first row of cells
-    int x = rect.x;
-    while (x < rect.x + rect.width) {
-        const SourcePixels from = SourceOf(x - rect.x, rect.width, kWindowWidth);
-        if (StartingBoardPixel(from.first, 0) != StartingBoardPixel(from.other, 0)) break;
-        ++x;
+    constexpr int kWide = kWindowWidth * 4;
+    int high = kWindowHeight, x = 0, y = 0;
+    bool found = false;
+    while (!found && ++high < 4 * kWindowHeight) {
+        const PictureRect rect = PictureViewport(kWide, high);
+        y = rect.y + rect.height * kCellSize / (2 * kWindowHeight);  // in the first row of cells
+        for (x = rect.x; x < rect.x + rect.width; ++x) {
+            const SourcePixels from = SourceOf(x - rect.x, rect.width, kWindowWidth);
+            if (StartingBoardPixel(from.first, 0) != StartingBoardPixel(from.other, 0)) {
+                found = true;
+                break;
+            }
+        }
     }
-    ASSERT_LT(x, rect.x + rect.width) << "no pixel on an edge between two colours";
+    ASSERT_TRUE(found) << "no pixel on an edge between two colours";
+    SCOPED_TRACE(std::to_string(kWide) + " x " + std::to_string(high));
     for (const std::uint32_t colour : {kStateColours[0], kBackgroundColour})
-        EXPECT_EQ(ScaledBoardPixel(x, y, kWide, kHigh, colour), colour & 0xFFFFFFu)
+        EXPECT_EQ(ScaledBoardPixel(x, y, kWide, high, colour), colour & 0xFFFFFFu)
             << Hex(colour) << " at (" << x << ", " << y << ")";
-    EXPECT_EQ(ScaledBoardPixel(x, y, kWide, kHigh, kStateColours[1]) & 0xFFFFFFu,
-              ScaledBoardPixel(x, y, kWide, kHigh, 0x01000000u))
+    EXPECT_EQ(ScaledBoardPixel(x, y, kWide, high, kStateColours[1]) & 0xFFFFFFu,
+              ScaledBoardPixel(x, y, kWide, high, 0x01000000u))
         << "a colour the board has nowhere near is not allowed";
 }
 

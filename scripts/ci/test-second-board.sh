@@ -16,23 +16,23 @@ need_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${DISPLAY_PACKAGES[@
     librsvg2-bin icoutils
 need_cmake
 started=$SECONDS
-build=build-board2
+board_build=build-board2
 board=(
     -DKELVARINE_WINDOW_WIDTH=640 -DKELVARINE_WINDOW_HEIGHT=600
-    -DKELVARINE_BOARD_CELLS=25 -DKELVARINE_CELL_PITCH=24 -DKELVARINE_CELL_SIZE=21
+    -DKELVARINE_BOARD_CELLS=25 -DKELVARINE_CELL_PITCH=24 -DKELVARINE_CELL_SIZE=20
     -DKELVARINE_BACKGROUND_COLOUR=FF101828 -DKELVARINE_BACKGROUND_NAME="dark blue"
     -DKELVARINE_STATE_COLOURS="FF2050C0 FFE0A000 FF00A0A0"
     "-DKELVARINE_STATE_NAMES=blue;amber;teal"
 )
 # The icon first, from the board's facts as this board's configure writes them.
-preset_configure release -B "$build" "${board[@]}" >/dev/null
-bash packaging/make-icons.sh "$build/board.env" "$build/icons" >/dev/null
-preset_configure release -B "$build" -DKELVARINE_ICONS="$PWD/$build/icons" >/dev/null
-cmake --build "$build" --parallel "$BUILD_JOBS"
+preset_configure release -B "$board_build" "${board[@]}" >/dev/null
+bash packaging/make-icons.sh "$board_build/board.env" "$board_build/icons" >/dev/null
+preset_configure release -B "$board_build" -DKELVARINE_ICONS="$PWD/$board_build/icons" >/dev/null
+cmake --build "$board_build" --parallel "$BUILD_JOBS"
 ctest_jobs=()
 [ -n "${KELVARINE_JOBS:-}" ] && ctest_jobs=(--parallel "$KELVARINE_JOBS")
-(cd "$build" && ctest -LE scripts --output-on-failure --timeout 300 --no-tests=error \
+(cd "$board_build" && ctest -LE scripts --output-on-failure --timeout 300 --no-tests=error \
     "${ctest_jobs[@]}")
-KELVARINE_BUILD=$build bash scripts/ci/test-wayland.sh
-KELVARINE_BUILD=$build bash scripts/ci/test-sway.sh wayland
+KELVARINE_BUILD=$board_build bash scripts/ci/test-wayland.sh
+KELVARINE_BUILD=$board_build bash scripts/ci/test-sway.sh wayland
 echo "test-second-board: the suite, weston and sway on a second board ($((SECONDS - started)) s)"

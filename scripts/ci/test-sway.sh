@@ -50,7 +50,7 @@ desktop=203040 # sway's background, set below; the window is found against it
 # of 12 pixels, so that at scale 1.5 too the output is a whole number of sway's units and
 # the window, centred on it, lies on whole pixels (sway blends a window it draws between
 # them).
-source "$build"/board.env
+source "$build_dir"/board.env
 output_w=$((2 * (KELVARINE_WINDOW_WIDTH + 120)))
 output_h=$((2 * (KELVARINE_WINDOW_HEIGHT + 60)))
 [ "$output_w" -ge 1920 ] || output_w=1920
@@ -87,7 +87,7 @@ chmod 755 "$work"
 # The programs run as nobody, who may not reach the build folder (under /root, say). The
 # copy keeps the program's name, which SDL gives the window as its Wayland app id.
 mkdir -p "$work/bin" "$work/runtime" "$work/home"
-cp "$build"/kelvarine "$build"/tests/kelvarine-sdl-driver "$build"/tests/libkelvarine_sdl_probe.so "$work/bin/"
+cp "$build_dir"/kelvarine "$build_dir"/tests/kelvarine-sdl-driver "$build_dir"/tests/libkelvarine_sdl_probe.so "$work/bin/"
 chmod 755 "$work/bin" "$work/bin"/*
 chown "$uid:$gid" "$work/runtime" "$work/home"
 chmod 700 "$work/runtime"
@@ -191,7 +191,7 @@ until_exact() {
             "${as_nobody[@]}" WAYLAND_DISPLAY="$display" grim "${grim_area[@]}" - \
                 >"$work/capture.png" 2>"$work/grim.log" || true
             status=0
-            line=$("$build"/kelvarine-check-board "$work/capture.png" "${on_desktop[@]}" "$@") ||
+            line=$("$build_dir"/kelvarine-check-board "$work/capture.png" "${on_desktop[@]}" "$@") ||
                 status=$?
             [ "$status" -eq 0 ] && return 0
         fi
@@ -218,8 +218,8 @@ until_exact() {
 # no output.
 show_at() {
     local scale=$1 fullscreen=${2:-}
-    kept="$build"/kelvarine-sway.png
-    [ "$scale" = 1 ] || kept="$build"/kelvarine-sway-scale-$scale.png
+    kept="$build_dir"/kelvarine-sway.png
+    [ "$scale" = 1 ] || kept="$build_dir"/kelvarine-sway-scale-$scale.png
     # The output named, with all its settings: after a second `output *` at run time, sway
     # 1.10 shows its own wallpaper instead of the background.
     swaymsg output "$output" "$output_settings" scale "$scale" >/dev/null
@@ -238,7 +238,7 @@ show_at() {
     if [ -n "$fullscreen" ]; then
         swaymsg '[app_id=kelvarine] fullscreen enable' >/dev/null
         until_exact "fullscreen at scale $scale" output --fill
-        cp "$work/capture.png" "$build"/kelvarine-sway-fullscreen.png
+        cp "$work/capture.png" "$build_dir"/kelvarine-sway-fullscreen.png
         echo "test-sway: fullscreen at scale $scale: $line"
         swaymsg '[app_id=kelvarine] fullscreen disable' >/dev/null
         until_exact "after fullscreen at scale $scale" "$area" --scale "$scale"

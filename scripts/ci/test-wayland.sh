@@ -45,7 +45,7 @@ need_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${DISPLAY_PACKAGES[@
 
 program_build kelvarine kelvarine_sdl_probe kelvarine-sdl-driver kelvarine-check-board
 # The window's size, as the board's facts state it.
-source "$build"/board.env
+source "$build_dir"/board.env
 
 desktop=203040 # weston's background, set below; the window is found against it
 work=$(mktemp -d)
@@ -109,7 +109,7 @@ shoot() {
         return 3
     }
     mv "$shot" "$work/capture.png"
-    "$build"/kelvarine-check-board "$work/capture.png" --background "$desktop" --frame "$@"
+    "$build_dir"/kelvarine-check-board "$work/capture.png" --background "$desktop" --frame "$@"
 }
 
 # until_shot STATUS SECONDS [CHECK...]: captures until the checker returns STATUS; prints
@@ -208,7 +208,7 @@ EOF_INI
 # holds it with room to spare, where the pointer first enters weston's window.
 output_w=$((KELVARINE_WINDOW_WIDTH + 320))
 output_h=$((KELVARINE_WINDOW_HEIGHT + 220))
-start_xvfb $((output_w + 224))x$((output_h + 68))
+XVFB_SCREEN=$((output_w + 224))x$((output_h + 68)) start_xvfb
 x_display=$DISPLAY
 export XDG_RUNTIME_DIR="$work/runtime"
 export WAYLAND_DISPLAY=kelvarine-test
@@ -234,9 +234,9 @@ pointer $((output_w - 10)) $((output_h - 10))
 # run_on_wayland NAME PLUGINS [CHECK...]: the board in weston (as the checker's options
 # CHECK say), then closed as its frame allows.
 run_on_wayland() {
-    local name=$1 plugins=$2 kept="$build"/kelvarine-wayland$1.png line
+    local name=$1 plugins=$2 kept="$build_dir"/kelvarine-wayland$1.png line
     shift 2
-    env -u DISPLAY SDL_VIDEODRIVER=wayland LIBDECOR_PLUGIN_DIR="$plugins" "$build"/kelvarine \
+    env -u DISPLAY SDL_VIDEODRIVER=wayland LIBDECOR_PLUGIN_DIR="$plugins" "$build_dir"/kelvarine \
         >"$work/stdout" 2>"$work/stderr" &
     program=$!
     if ! line=$(until_shot 0 30 "$@"); then
@@ -287,12 +287,12 @@ else
 fi
 
 # Both an X display and Wayland, nothing named: SDL's own choice.
-expected=$(DISPLAY=$x_display "$build"/tests/kelvarine-sdl-driver 2>"$work/stderr") || {
+expected=$(DISPLAY=$x_display "$build_dir"/tests/kelvarine-sdl-driver 2>"$work/stderr") || {
     cat "$work/stderr"
     fail "a plain SDL program could not start with both displays: $expected"
 }
-DISPLAY=$x_display LD_PRELOAD="$build"/tests/libkelvarine_sdl_probe.so \
-    KELVARINE_PROBE_DRIVER="$work/driver" "$build"/kelvarine >"$work/stdout" 2>"$work/stderr" &
+DISPLAY=$x_display LD_PRELOAD="$build_dir"/tests/libkelvarine_sdl_probe.so \
+    KELVARINE_PROBE_DRIVER="$work/driver" "$build_dir"/kelvarine >"$work/stdout" 2>"$work/stderr" &
 program=$!
 wait_written "$work/driver" "$program" 30 || {
     cat "$work/stdout" "$work/stderr"

@@ -235,16 +235,16 @@ preset_run() {
     fi
 }
 
-# program_build TARGET...: sets `build` to the build folder of the scripts that show the
+# program_build TARGET...: sets `build_dir` to the build folder of the scripts that show the
 # program on a display (test-wayland.sh, test-sway.sh) and builds the TARGETs there: the
 # folder KELVARINE_BUILD names, configured already (test-second-board.sh's, of another
 # board), or else the release preset's build/, configured here.
 program_build() {
     if [ -n "${KELVARINE_BUILD:-}" ]; then
-        build=$KELVARINE_BUILD
-        cmake --build "$build" --parallel "$BUILD_JOBS" --target "$@" >/dev/null
+        build_dir=$KELVARINE_BUILD
+        cmake --build "$build_dir" --parallel "$BUILD_JOBS" --target "$@" >/dev/null
     else
-        build=build
+        build_dir=build
         preset_configure release >/dev/null
         preset_build release --parallel "$BUILD_JOBS" --target "$@" >/dev/null
     fi
@@ -309,12 +309,12 @@ copy_tree() {
     mkdir -p "$1" && tree_archive | tar -xf - -C "$1"
 }
 
-# start_xvfb [WxH]: starts a virtual X server on a free display, of WxH pixels (1024x768),
-# exports DISPLAY and sets XVFB_PID. Stop it with stop_xvfb.
+# start_xvfb: starts a virtual X server on a free display, of XVFB_SCREEN pixels (WxH,
+# 1024x768 when unset), exports DISPLAY and sets XVFB_PID. Stop it with stop_xvfb.
 start_xvfb() {
     local ready
     ready=$(mktemp)
-    Xvfb -displayfd 3 -screen 0 "${1:-1024x768}x24" -nolisten tcp 3>"$ready" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-1024x768}x24" -nolisten tcp 3>"$ready" >/dev/null 2>&1 &
     XVFB_PID=$!
     for _ in $(seq 100); do
         [ -s "$ready" ] && break
