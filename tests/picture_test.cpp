@@ -91,12 +91,13 @@ TEST(PictureTest, AnEdgeBetweenTwoColoursAllowsEither) {
         }
     }
     ASSERT_TRUE(found) << "no pixel on an edge between two colours";
+    constexpr std::uint32_t kNoColour = 0x01020304u;  // matches nothing: the first choice
     SCOPED_TRACE(std::to_string(kWide) + " x " + std::to_string(high));
     for (const std::uint32_t colour : {kStateColours[0], kBackgroundColour})
         EXPECT_EQ(ScaledBoardPixel(x, y, kWide, high, colour), colour & 0xFFFFFFu)
             << Hex(colour) << " at (" << x << ", " << y << ")";
     EXPECT_EQ(ScaledBoardPixel(x, y, kWide, high, kStateColours[1]) & 0xFFFFFFu,
-              ScaledBoardPixel(x, y, kWide, high, 0x01000000u))
+              ScaledBoardPixel(x, y, kWide, high, kNoColour))
         << "a colour the board has nowhere near is not allowed";
 }
 
