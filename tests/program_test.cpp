@@ -45,15 +45,16 @@ TEST_F(ProgramTest, OneWindowOfTheStatedTitleAndSize) {
 }
 
 TEST_F(ProgramTest, AsksToBeKeptAtItsSize) {
-    // A window that may not be resized has its smallest and largest size both its own.
-    ASSERT_NO_FATAL_FAILURE(Launch());
-    const SizeLimits limits = SizeLimitsOf(x.Get(), window);
-    EXPECT_EQ(
-        (std::vector<int>{limits.minWidth, limits.minHeight, limits.maxWidth, limits.maxHeight}),
-        (std::vector<int>{kWindowWidth, kWindowHeight, kWindowWidth, kWindowHeight}))
-        << "smallest and largest width and height in WM_NORMAL_HINTS";
-    RequestClose(x.Get(), window);
-    Ended();
+    // The program's own calls, seen beneath it: its window's smallest and largest size are
+    // both its size. (X11's size hints would pin a window that may not be resized without
+    // them; on Wayland these bounds are what keeps a tiling compositor from resizing it.)
+    const ProbeReport probe;
+    ASSERT_NO_FATAL_FAILURE(RunUntilClosed(probe));
+    std::map<std::string, long> counts = probe.Counts();
+    EXPECT_EQ((std::vector<long>{counts["minimum_width"], counts["minimum_height"],
+                                 counts["maximum_width"], counts["maximum_height"]}),
+              (std::vector<long>{kWindowWidth, kWindowHeight, kWindowWidth, kWindowHeight}))
+        << "the smallest and largest width and height set on the window (-1: none set)";
 }
 
 TEST_F(ProgramTest, CaptureIsTheBoardToThePixel) {

@@ -6,7 +6,10 @@
 //                           per count: presents, uploads, delays, delays_of_1ms,
 //                           textures_destroyed, renderers_destroyed, windows_destroyed,
 //                           and destroy_errors, the destroy calls after which SDL
-//                           reported an error (a handle it no longer knew, say)
+//                           reported an error (a handle it no longer knew, say); then
+//                           minimum_width, minimum_height, maximum_width and
+//                           maximum_height, the size bounds last set on the window the
+//                           program created (-1 where none was set)
 //   KELVARINE_PROBE_UPLOAD  the pixels of the first SDL_UpdateTexture, row by row as
 //                           32-bit words in memory order (width x height, no padding)
 //   KELVARINE_PROBE_DRIVER  when the program creates a window, this file gets the name of
@@ -38,6 +41,8 @@ std::atomic<long> texturesDestroyed{0};
 std::atomic<long> renderersDestroyed{0};
 std::atomic<long> windowsDestroyed{0};
 std::atomic<long> destroyErrors{0};
+std::atomic<SDL_Window*> created{nullptr};
+std::atomic<long> minimumWidth{-1}, minimumHeight{-1}, maximumWidth{-1}, maximumHeight{-1};
 
 template <class Function>
 Function Next(const char* name) {
@@ -51,10 +56,12 @@ void WriteCounts() {
         std::fprintf(log,
                      "presents %ld\nuploads %ld\ndelays %ld\ndelays_of_1ms %ld\n"
                      "textures_destroyed %ld\nrenderers_destroyed %ld\nwindows_destroyed %ld\n"
-                     "destroy_errors %ld\n",
+                     "destroy_errors %ld\nminimum_width %ld\nminimum_height %ld\n"
+                     "maximum_width %ld\nmaximum_height %ld\n",
                      presents.load(), uploads.load(), delays.load(), delaysOf1ms.load(),
                      texturesDestroyed.load(), renderersDestroyed.load(), windowsDestroyed.load(),
-                     destroyErrors.load());
+                     destroyErrors.load(), minimumWidth.load(), minimumHeight.load(),
+                     maximumWidth.load(), maximumHeight.load());
         std::fclose(log);
     }
 }
@@ -156,6 +163,7 @@ extern "C" {
 SDL_Window* SDL_CreateWindow(const char* title, int x, int y, int w, int h, Uint32 flags) {
     KELVARINE_REAL(SDL_CreateWindow);
     SDL_Window* window = real(title, x, y, w, h, flags);
+    created = window;
     const char* path = std::getenv("KELVARINE_PROBE_DRIVER");
     const char* driver = SDL_GetCurrentVideoDriver();
     if (path != nullptr && driver != nullptr) {
@@ -165,6 +173,24 @@ SDL_Window* SDL_CreateWindow(const char* title, int x, int y, int w, int h, Uint
         }
     }
     return window;
+}
+
+void SDL_SetWindowMinimumSize(SDL_Window* window, int w, int h) {
+    KELVARINE_REAL(SDL_SetWindowMinimumSize);
+    if (window != nullptr && window == created) {
+        minimumWidth = w;
+        minimumHeight = h;
+    }
+    real(window, w, h);
+}
+
+void SDL_SetWindowMaximumSize(SDL_Window* window, int w, int h) {
+    KELVARINE_REAL(SDL_SetWindowMaximumSize);
+    if (window != nullptr && window == created) {
+        maximumWidth = w;
+        maximumHeight = h;
+    }
+    real(window, w, h);
 }
 
 void SDL_RenderPresent(SDL_Renderer* renderer) {
