@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -15,10 +14,13 @@ using Pixels = std::set<std::pair<int, int>>;
 
 enum class Figure { Line, Outline };
 
+// A call of a drawing method and what it must draw: the figure, the points it is given
+// in order (as many as the method takes), and every pixel it inks.
+using Points = std::vector<std::pair<int, int>>;
 struct DrawCase {
     const char* name;
     Figure figure;
-    int x0, y0, x1, y1;
+    Points points;
     Pixels expected;
 };
 
@@ -42,62 +44,80 @@ Pixels Join(std::initializer_list<Pixels> parts) {
 
 const std::vector<DrawCase>& Cases() {
     static const std::vector<DrawCase> cases = {
-        {"line with coinciding ends draws nothing", Figure::Line, 4, 4, 4, 4, {}},
-        {"shallow line", Figure::Line, 0, 0, 3, 1, {{0, 0}, {1, 0}, {2, 1}, {3, 1}}},
+        {"line with coinciding ends draws nothing", Figure::Line, {{4, 4}, {4, 4}}, {}},
+        {"shallow line", Figure::Line, {{0, 0}, {3, 1}}, {{0, 0}, {1, 0}, {2, 1}, {3, 1}}},
         {"shallow line with halves",
          Figure::Line,
-         0,
-         0,
-         4,
-         2,
+         {{0, 0}, {4, 2}},
          {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}}},
-        {"half rounds away from the start", Figure::Line, 0, 0, 2, 1, {{0, 0}, {1, 1}, {2, 1}}},
-        {"...so the reverse differs", Figure::Line, 2, 1, 0, 0, {{2, 1}, {1, 0}, {0, 0}}},
-        {"steep line", Figure::Line, 0, 0, 1, 2, {{0, 0}, {1, 1}, {1, 2}}},
-        {"steep line reversed", Figure::Line, 1, 2, 0, 0, {{1, 2}, {0, 1}, {0, 0}}},
+        {"half rounds away from the start",
+         Figure::Line,
+         {{0, 0}, {2, 1}},
+         {{0, 0}, {1, 1}, {2, 1}}},
+        {"...so the reverse differs", Figure::Line, {{2, 1}, {0, 0}}, {{2, 1}, {1, 0}, {0, 0}}},
+        {"steep line", Figure::Line, {{0, 0}, {1, 2}}, {{0, 0}, {1, 1}, {1, 2}}},
+        {"steep line reversed", Figure::Line, {{1, 2}, {0, 0}}, {{1, 2}, {0, 1}, {0, 0}}},
         {"45 degrees down-left",
          Figure::Line,
-         5,
-         0,
-         0,
-         5,
+         {{5, 0}, {0, 5}},
          {{5, 0}, {4, 1}, {3, 2}, {2, 3}, {1, 4}, {0, 5}}},
-        {"horizontal right to left", Figure::Line, 7, 3, 2, 3, Row(3, 2, 7)},
-        {"vertical bottom to top", Figure::Line, 2, 9, 2, 6, Column(2, 6, 9)},
-        {"single-pixel-long horizontal", Figure::Line, 8, 8, 9, 8, {{8, 8}, {9, 8}}},
-        {"outline", Figure::Outline, 2, 2, 5, 4,
+        {"horizontal right to left", Figure::Line, {{7, 3}, {2, 3}}, Row(3, 2, 7)},
+        {"vertical bottom to top", Figure::Line, {{2, 9}, {2, 6}}, Column(2, 6, 9)},
+        {"single-pixel-long horizontal", Figure::Line, {{8, 8}, {9, 8}}, {{8, 8}, {9, 8}}},
+        {"outline",
+         Figure::Outline,
+         {{2, 2}, {5, 4}},
          Join({Row(2, 2, 5), Row(4, 2, 5), {{2, 3}, {5, 3}}})},
-        {"flat outline is one row", Figure::Outline, 2, 3, 6, 3, Row(3, 2, 6)},
-        {"two-row outline has no sides", Figure::Outline, 2, 3, 6, 4,
+        {"flat outline is one row", Figure::Outline, {{2, 3}, {6, 3}}, Row(3, 2, 6)},
+        {"two-row outline has no sides",
+         Figure::Outline,
+         {{2, 3}, {6, 4}},
          Join({Row(3, 2, 6), Row(4, 2, 6)})},
-        {"thin outline is one column", Figure::Outline, 3, 1, 3, 5, Column(3, 1, 5)},
-        {"x0 > x1: sides only", Figure::Outline, 6, 1, 2, 4, {{6, 2}, {6, 3}, {2, 2}, {2, 3}}},
-        {"y0 > y1: rows only", Figure::Outline, 2, 5, 6, 1, Join({Row(5, 2, 6), Row(1, 2, 6)})},
-        {"single-pixel outline", Figure::Outline, 7, 7, 7, 7, {{7, 7}}},
+        {"thin outline is one column", Figure::Outline, {{3, 1}, {3, 5}}, Column(3, 1, 5)},
+        {"x0 > x1: sides only",
+         Figure::Outline,
+         {{6, 1}, {2, 4}},
+         {{6, 2}, {6, 3}, {2, 2}, {2, 3}}},
+        {"y0 > y1: rows only",
+         Figure::Outline,
+         {{2, 5}, {6, 1}},
+         Join({Row(5, 2, 6), Row(1, 2, 6)})},
+        {"single-pixel outline", Figure::Outline, {{7, 7}, {7, 7}}, {{7, 7}}},
     };
     return cases;
 }
 
 class DrawingTest : public CanvasTest {
   protected:
-    void Draw(Figure figure, int x0, int y0, int x1, int y1) {
+    // The buffer cleared to the sentinel, then the figure drawn through `points` in ink.
+    void Draw(Figure figure, const Points& p) {
         canvas.Clear(CColor(kSentinel));
-        if (figure == Figure::Line)
-            canvas.DrawLine(x0, y0, x1, y1, CColor(kInk));
-        else
-            canvas.DrawRect(x0, y0, x1, y1, CColor(kInk));
+        switch (figure) {
+            case Figure::Line:
+                canvas.DrawLine(p.at(0).first, p.at(0).second, p.at(1).first, p.at(1).second,
+                                CColor(kInk));
+                break;
+            case Figure::Outline:
+                canvas.DrawRect(p.at(0).first, p.at(0).second, p.at(1).first, p.at(1).second,
+                                CColor(kInk));
+                break;
+        }
     }
-    static std::string Call(int x0, int y0, int x1, int y1) {
-        char text[64];
-        std::snprintf(text, sizeof text, "(%d, %d) to (%d, %d)", x0, y0, x1, y1);
+    void Draw(Figure figure, int x0, int y0, int x1, int y1) { Draw(figure, {{x0, y0}, {x1, y1}}); }
+    static std::string Call(const Points& points) {
+        std::string text;
+        for (const auto& [x, y] : points)
+            text +=
+                (text.empty() ? "(" : " to (") + std::to_string(x) + ", " + std::to_string(y) + ")";
         return text;
     }
+    static std::string Call(int x0, int y0, int x1, int y1) { return Call({{x0, y0}, {x1, y1}}); }
 };
 
 TEST_F(DrawingTest, KnownFigures) {
     for (const DrawCase& c : Cases()) {
-        SCOPED_TRACE(std::string(c.name) + ": " + Call(c.x0, c.y0, c.x1, c.y1));
-        Draw(c.figure, c.x0, c.y0, c.x1, c.y1);
+        SCOPED_TRACE(std::string(c.name) + ": " + Call(c.points));
+        Draw(c.figure, c.points);
         EXPECT_TRUE(InkedExactly([&](int x, int y) { return c.expected.count({x, y}) != 0; }));
     }
 }
