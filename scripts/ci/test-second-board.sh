@@ -28,11 +28,10 @@ board=(
 preset_configure release -B "$board_build" "${board[@]}" >/dev/null
 bash packaging/make-icons.sh "$board_build/board.env" "$board_build/icons" >/dev/null
 preset_configure release -B "$board_build" -DKELVARINE_ICONS="$PWD/$board_build/icons" >/dev/null
-cmake --build "$board_build" --parallel "$BUILD_JOBS"
-ctest_jobs=()
-[ -n "${KELVARINE_JOBS:-}" ] && ctest_jobs=(--parallel "$KELVARINE_JOBS")
+cmake --build "$board_build" --parallel "$BUILD_JOBS" >/dev/null
+# CTest's jobs as the release test preset's, or KELVARINE_JOBS.
 (cd "$board_build" && ctest -LE scripts --output-on-failure --timeout 300 --no-tests=error \
-    "${ctest_jobs[@]}")
+    --parallel "${KELVARINE_JOBS:-4}")
 KELVARINE_BUILD=$board_build bash scripts/ci/test-wayland.sh
 KELVARINE_BUILD=$board_build bash scripts/ci/test-sway.sh wayland
 echo "test-second-board: the suite, weston and sway on a second board ($((SECONDS - started)) s)"
