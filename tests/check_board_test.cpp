@@ -305,7 +305,7 @@ TEST_F(CheckBoardTest, Scaled) {
 
 // --fill: a window of a size forced on it, the board scaled by one factor and centred.
 TEST_F(CheckBoardTest, Filled) {
-    constexpr int kWide = 1920, kHigh = 1080;  // the board at 2.25, 420 pixels each side
+    constexpr int kWide = 1920, kHigh = 1080;  // a desktop: the board scaled to fit, centred
     const auto filled = [](int width, int height) {
         return [=](int x, int y) { return ScaledBoardPixel(x, y, width, height, 0x01000000u); };
     };

@@ -13,7 +13,7 @@
 # the video driver that a plain SDL program (build/tests/kelvarine-sdl-driver) takes. Last,
 # weston again with its output at scale 2: the window asks for a drawable of the output's
 # density, and every physical pixel of the capture must be the board scaled twice by
-# nearest neighbour (28 x 28 cells, 4-pixel gaps), where weston would otherwise scale the
+# nearest neighbour (every cell and gap twice as wide), where weston would otherwise scale the
 # window's pixels itself and blur them. `--short` leaves out the framed run (the other
 # Debian suites' roots run it: SDL 3 beneath sdl2-compat takes Wayland under weston where
 # SDL 2 takes X11, and each SDL's Wayland driver chooses the drawable's colour depth in its
