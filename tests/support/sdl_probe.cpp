@@ -154,6 +154,14 @@ void Destroy(void (*destroy)(Handle*), Handle* handle, std::atomic<long>& count)
     if (*SDL_GetError() != '\0') ++destroyErrors;
 }
 
+// A size bound set on the program's window, into `width` and `height`.
+void NoteBounds(SDL_Window* window, int w, int h, std::atomic<long>& width,
+                std::atomic<long>& height) {
+    if (window == nullptr || window != created) return;
+    width = w;
+    height = h;
+}
+
 }  // namespace
 
 #define KELVARINE_REAL(name) static const auto real = Next<decltype(&name)>(#name)
@@ -177,19 +185,13 @@ SDL_Window* SDL_CreateWindow(const char* title, int x, int y, int w, int h, Uint
 
 void SDL_SetWindowMinimumSize(SDL_Window* window, int w, int h) {
     KELVARINE_REAL(SDL_SetWindowMinimumSize);
-    if (window != nullptr && window == created) {
-        minimumWidth = w;
-        minimumHeight = h;
-    }
+    NoteBounds(window, w, h, minimumWidth, minimumHeight);
     real(window, w, h);
 }
 
 void SDL_SetWindowMaximumSize(SDL_Window* window, int w, int h) {
     KELVARINE_REAL(SDL_SetWindowMaximumSize);
-    if (window != nullptr && window == created) {
-        maximumWidth = w;
-        maximumHeight = h;
-    }
+    NoteBounds(window, w, h, maximumWidth, maximumHeight);
     real(window, w, h);
 }
 
