@@ -50,6 +50,7 @@ desktop=203040 # sway's background, set below; the window is found against it
 # of 12 pixels, so that at scale 1.5 too the output is a whole number of sway's units and
 # the window, centred on it, lies on whole pixels (sway blends a window it draws between
 # them).
+# shellcheck source=/dev/null # (the build writes it)
 source "$build_dir"/board.env
 output_w=$((2 * (KELVARINE_WINDOW_WIDTH + 120)))
 output_h=$((2 * (KELVARINE_WINDOW_HEIGHT + 60)))

@@ -45,6 +45,7 @@ need_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${DISPLAY_PACKAGES[@
 
 program_build kelvarine kelvarine_sdl_probe kelvarine-sdl-driver kelvarine-check-board
 # The window's size, as the board's facts state it.
+# shellcheck source=/dev/null # (the build writes it)
 source "$build_dir"/board.env
 
 desktop=203040 # weston's background, set below; the window is found against it
