@@ -161,34 +161,34 @@ release() { kill "$1" 2>/dev/null || true; }
 count() { grep -cF -- "$1" "$2" || true; }
 
 waiting_line="Waiting while another apt holds $lists_lock"
-out=$work/apt-held.out
-problems=$work/apt-held
-hold_apt_lock "$lists_lock"
-status=0
-timeout 60 bash -c 'source scripts/internal/lib.sh && APT_LOCK_TIMEOUT=2 && apt_get update -q' \
-    >"$out" 2>&1 || status=$?
-release "$holder"
-[ $status = 1 ] || echo "status $status" >>"$problems"
-[ "$(count "$waiting_line" "$out")" = 1 ] || echo "not once: $waiting_line" >>"$problems"
-[ "$(tail -n 1 "$out")" = "apt-get update failed: another apt held $lists_lock for 2 seconds." ] ||
-    echo "the last line is not the sentence of the time that is up" >>"$problems"
-[ ! -s "$problems" ] || sed 's/^/  it said: /' "$out" >>"$problems"
-verdict "apt_get update while another apt holds the lists' lock: waits, says so once, fails in one sentence" \
-    "$problems"
 
-out=$work/apt-released.out
-problems=$work/apt-released
-hold_apt_lock "$lists_lock"
-(sleep 2 && release "$holder") &
-releaser=$!
-status=0
-timeout 60 bash -c 'source scripts/internal/lib.sh && APT_LOCK_TIMEOUT=60 && apt_get update -q' \
-    >"$out" 2>&1 || status=$?
-wait "$releaser"
-[ $status = 0 ] || echo "status $status" >>"$problems"
-[ "$(count "$waiting_line" "$out")" = 1 ] || echo "not once: $waiting_line" >>"$problems"
-[ ! -s "$problems" ] || sed 's/^/  it said: /' "$out" >>"$problems"
-verdict "apt_get update once the lists' lock is given up: waited, said so once, updates" "$problems"
+# apt_get update while another apt holds the lists' lock all along (its time up after 2
+# seconds: status 1, the sentence last) and for 2 seconds (with a minute: it updates). It
+# says once that it waits.
+for case in "all along:2:1" "for 2 seconds:60:0"; do
+    IFS=: read -r how limit want <<<"$case"
+    out=$work/apt-$limit.out
+    problems=$work/apt-$limit
+    hold_apt_lock "$lists_lock"
+    releaser=
+    if [ "$want" = 0 ]; then
+        (sleep 2 && release "$holder") &
+        releaser=$!
+    fi
+    status=0
+    timeout 60 bash -c "source scripts/internal/lib.sh && APT_LOCK_TIMEOUT=$limit && apt_get update -q" \
+        >"$out" 2>&1 || status=$?
+    if [ -n "$releaser" ]; then wait "$releaser"; else release "$holder"; fi
+    [ "$status" = "$want" ] || echo "status $status" >>"$problems"
+    [ "$(count "$waiting_line" "$out")" = 1 ] || echo "not once: $waiting_line" >>"$problems"
+    sentence="apt-get update failed: another apt held $lists_lock for $limit seconds."
+    if [ "$want" = 1 ] && [ "$(tail -n 1 "$out")" != "$sentence" ]; then
+        echo "the last line is not: $sentence" >>"$problems"
+    fi
+    [ ! -s "$problems" ] || sed 's/^/  it said: /' "$out" >>"$problems"
+    verdict "apt_get update while another apt holds the lists' lock $how: waits, says so once" \
+        "$problems"
+done
 
 # need_packages (on a lock of the project's own for this test) while the lists' lock is held
 # for a while and dpkg's all along: it says once that it waits for each, and fails with
