@@ -6,8 +6,8 @@
 #   - a step whose lock cannot be taken (a lock file that cannot be made, a wait that
 #     fails) does not run, and the status is not 0;
 #   - apt_get update waits while another apt holds the lock of apt's lists, saying so once,
-#     and fails with one sentence when the time is up; need_packages shows that line and
-#     apt's own about dpkg's lock, once, and fails when apt's wait for it is up.
+#     and fails with one sentence when the time is up; need_packages shows those lines, for
+#     that lock and then dpkg's, once each.
 # apt runs on lists, a dpkg database and sources of its own here (APT_CONFIG), empty, whose
 # locks this test holds as apt does (fcntl): the machine's own apt is not touched. Those
 # checks need root (or sudo). Run after the build has its packages (python3 holds apt's
@@ -87,7 +87,11 @@ flock "$holding"
 if start_waiting killed "$lock"; then
     flock_pid=
     for _ in $(seq 50); do
-        flock_pid=$(pgrep -P "$waiter" -x flock || true)
+        # (The waiting shell's children, by the kernel's list of them.)
+        read -ra children <"/proc/$waiter/task/$waiter/children" || true
+        for pid in "${children[@]}"; do
+            [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = flock ] && flock_pid=$pid
+        done
         [ -n "$flock_pid" ] && break
         sleep 0.1
     done
@@ -191,8 +195,8 @@ for case in "all along:2:1" "for 2 seconds:60:0"; do
 done
 
 # need_packages (on a lock of the project's own for this test) while the lists' lock is held
-# for a while and dpkg's all along: it says once that it waits for each, and fails with
-# apt's sentence when apt's wait for dpkg's lock is up.
+# for a while and dpkg's lock-frontend all along: it says once that it waits for each, and
+# fails with the sentence of the time that is up for the install.
 out=$work/need.out
 problems=$work/need
 absent=kelvarine-no-such-package
@@ -208,12 +212,13 @@ wait "$releaser"
 release "$frontend_holder"
 [ $status = 1 ] || echo "status $status" >>"$problems"
 # (What it shows before the end of its log.)
-terminal=$(sed '/^apt-get could not install/,$d' "$out")
-[ "$(count "$waiting_line" <(echo "$terminal"))" = 1 ] || echo "not once: $waiting_line" >>"$problems"
-[ "$(count "Waiting for cache lock: Could not get lock $frontend_lock" <(echo "$terminal"))" = 1 ] ||
-    echo "not once: apt's line about $frontend_lock" >>"$problems"
-grep -qF "E: Unable to acquire the dpkg frontend lock ($frontend_lock)" "$out" ||
-    echo "not apt's sentence of dpkg's lock" >>"$problems"
+sed '/^apt-get could not install/,$d' "$out" >"$work/need.shown"
+for lock in "$lists_lock" "$frontend_lock"; do
+    [ "$(count "Waiting while another apt holds $lock" "$work/need.shown")" = 1 ] ||
+        echo "not once: Waiting while another apt holds $lock" >>"$problems"
+done
+[ "$(tail -n 1 "$out")" = "apt-get install failed: another apt held $frontend_lock for 3 seconds." ] ||
+    echo "the last line is not the sentence of the time that is up" >>"$problems"
 [ ! -s "$problems" ] || sed 's/^/  it said: /' "$out" >>"$problems"
 verdict "need_packages while another apt holds the lists' lock, then dpkg's: says so once for each, fails" \
     "$problems"

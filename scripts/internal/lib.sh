@@ -36,10 +36,9 @@ need_packages() {
     local log=build/apt.log
     mkdir -p build
     echo "Installing ${missing[*]} (apt-get's output: $log)"
-    # The log's lines that say what apt waits for are shown as well (apt's own about dpkg's
-    # lock, which it repeats each second, once).
+    # (The log's lines that say what it waits for are shown as well.)
     if ! (set -o pipefail && apt_install "${missing[@]}" 2>&1 | tee "$log" |
-        awk '/^Waiting while another / || (/^Waiting for cache lock/ && !dpkg++) { print; fflush() }'); then
+        awk '/^Waiting while another / { print; fflush() }'); then
         echo "apt-get could not install ${missing[*]}; the end of $log:"
         tail -n 20 "$log"
         return 1
@@ -69,35 +68,51 @@ apt_install() {
 APT_LOCK_TIMEOUT=600
 
 # apt_get ARG...: apt-get ARG... as root (as_root; apt's configuration, APT_CONFIG, kept),
-# with apt's messages in English. While another apt holds apt's locks (unattended upgrades,
-# say), it waits for them, for up to APT_LOCK_TIMEOUT seconds: apt itself waits for
-# dpkg's (DPkg::Lock::Timeout, saying so each second). apt has no such wait for the lock
-# of its lists, where apt-get update fails at once: that is run again each second while
-# that lock is held, and one line on standard error says so. When the time is up, one
-# sentence says so and it fails.
+# with apt's messages in English. While another apt (unattended upgrades, say) holds one of
+# apt's locks, that of its lists or dpkg's two, it waits, for up to APT_LOCK_TIMEOUT
+# seconds, saying once on standard error which lock it waits for; when the time is up, one
+# sentence says so and it fails. apt itself waits for dpkg's locks (DPkg::Lock::Timeout;
+# apt 2.2 does so without a word when not on a terminal), so it is first run without that
+# wait, to see whether it would wait. apt has no such wait for the lock of its lists (apt
+# 2.2 to 3.3 fail at once), so apt-get update is run again each second while that is held.
 apt_get() {
-    local lists deadline=$((SECONDS + APT_LOCK_TIMEOUT)) err waited=no rc
-    lists=$(apt-config shell lists Dir::State::Lists/d) && eval "$lists" || return 1
+    local lists admin deadline=$((SECONDS + APT_LOCK_TIMEOUT)) err waiting=no wait=0 held rc
+    lists=$(apt-config shell lists Dir::State::Lists/d admin Dir::State::status/f) &&
+        eval "$lists" || return 1
+    admin=${admin%/*}/
     err=$(mktemp) || return 1
     while :; do
         rc=0
         as_root env LC_ALL=C ${APT_CONFIG:+APT_CONFIG="$APT_CONFIG"} \
-            apt-get -o DPkg::Lock::Timeout="$APT_LOCK_TIMEOUT" "$@" 2>"$err" || rc=$?
-        if [ $rc = 0 ] || ! grep -qF "Could not get lock ${lists}lock" "$err"; then
+            apt-get -o DPkg::Lock::Timeout="$wait" "$@" 2>"$err" || rc=$?
+        # Which lock another holds, by apt's words: at once, or once its own wait is up.
+        # (dpkg's lock-frontend before its lock, whose name begins that one's.)
+        held=
+        if grep -qF "Could not get lock ${lists}lock" "$err"; then
+            held=${lists}lock
+        elif grep -qF -e "Could not get lock ${admin}lock-frontend" \
+            -e "(${admin}lock-frontend), is another process using it?" "$err"; then
+            held=${admin}lock-frontend
+        elif grep -qF -e "Could not get lock ${admin}lock" \
+            -e "(${admin}), is another process using it?" "$err"; then
+            held=${admin}lock
+        fi
+        if [ $rc = 0 ] || [ -z "$held" ]; then
             cat "$err" >&2
             rm -f "$err"
             return $rc
         fi
         if [ $SECONDS -ge $deadline ]; then
             rm -f "$err"
-            echo "apt-get $1 failed: another apt held ${lists}lock for $APT_LOCK_TIMEOUT seconds." >&2
+            echo "apt-get $1 failed: another apt held $held for $APT_LOCK_TIMEOUT seconds." >&2
             return 1
         fi
-        if [ $waited = no ]; then
-            echo "Waiting while another apt holds ${lists}lock" >&2
-            waited=yes
+        if [ $waiting = no ]; then
+            echo "Waiting while another apt holds $held" >&2
+            waiting=yes
         fi
         sleep 1
+        wait=$((deadline > SECONDS ? deadline - SECONDS : 0))
     done
 }
 
