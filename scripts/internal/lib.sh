@@ -667,3 +667,19 @@ build_sdl_from_source() {
     rm -rf "$prefix"
     mv -T "$work/install" "$prefix" && rm -rf "$work"
 }
+
+# expected_driver PLAIN: the video driver the program must take by itself with both an X
+# display and a Wayland desktop there, where a plain SDL program takes PLAIN: Wayland on
+# SDL 2 itself from 2.26 on (libsdl2-dev from Debian's libsdl2), else what SDL takes by
+# itself (SDL 2.0.14; SDL 3 beneath sdl2-compat).
+expected_driver() {
+    local package version
+    package=$(dpkg-query -W -f='${source:Package}' libsdl2-dev 2>/dev/null || echo libsdl2)
+    version=$(pkg-config --modversion sdl2)
+    if [ "$package" != sdl2-compat ] &&
+        [ "$(printf '%s\n%s\n' 2.26.0 "$version" | sort -V | head -n 1)" = 2.26.0 ]; then
+        echo wayland
+    else
+        echo "$1"
+    fi
+}
