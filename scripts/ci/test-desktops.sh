@@ -18,7 +18,8 @@
 # their own (dbus-run-session), with a second dbus-daemon of their own as the system bus
 # (GNOME asks UPower and logind there). On a machine with /run/systemd/seats but no
 # systemd (a container), GNOME would ask logind for its session and stop, so it runs in a
-# mount namespace of its own with an empty tmpfs over /run/systemd. GNOME's Eval and
+# mount namespace of its own with an empty tmpfs over /run/systemd (in a chroot, its root
+# must be a mount point, for unshare to make that namespace's mounts private). GNOME's Eval and
 # Screenshot interfaces open only in its unsafe mode, which a small extension of the
 # test's own turns on. Debian's kwin_wayland carries the file capability cap_sys_resource,
 # which a container may refuse to execute; the copy carries none.
@@ -73,9 +74,21 @@ mkdir -p "$extension"
 cat >"$extension/metadata.json" <<'EOF'
 {"uuid": "kelvarine-unsafe@kelvarine.example", "name": "Unsafe mode",
  "description": "Opens the Shell's Eval and Screenshot interfaces to a test",
- "shell-version": ["43", "44"]}
+ "shell-version": ["43", "44", "45", "46", "47", "48", "49", "50", "51"]}
 EOF
-cat >"$extension/extension.js" <<'EOF'
+# GNOME 45 and later load an extension as a module; 43 and 44 call its init().
+shell_version=$(gnome-shell --version 2>/dev/null | awk '{ print int($3) }')
+if [ "${shell_version:-0}" -ge 45 ]; then
+    cat >"$extension/extension.js" <<'EOF'
+import {Extension} from 'resource:///org/gnome/shell/extensions/extension.js';
+
+export default class UnsafeMode extends Extension {
+    enable() { global.context.unsafe_mode = true; }
+    disable() { global.context.unsafe_mode = false; }
+}
+EOF
+else
+    cat >"$extension/extension.js" <<'EOF'
 function init() {
     return {
         enable() { global.context.unsafe_mode = true; },
@@ -83,6 +96,7 @@ function init() {
     };
 }
 EOF
+fi
 chmod -R a+rX "$work/bin" "$work/board.env"
 chown -R "$uid:$gid" "$work/runtime" "$work/home"
 chown "$uid:$gid" "$work"

@@ -310,11 +310,10 @@ driver_taken() {
     "${as_nobody[@]}" "${both[@]}" "$@" LD_PRELOAD="$work/bin/libkelvarine_sdl_probe.so" \
         KELVARINE_PROBE_DRIVER="$work/driver" "$work/bin/kelvarine" >"$work/stdout" 2>"$work/stderr" &
     program=$!
-    wait_written "$work/driver" "$program" 30 || {
+    taken=$(probed_driver "$program" "$work/driver") || {
         cat "$work/stdout" "$work/stderr"
         fail "the program made no window with both displays there ($*)"
     }
-    taken=$(cat "$work/driver")
     kill -TERM "$program"
     wait_ended "$program" 10 || true
     status=0

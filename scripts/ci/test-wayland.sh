@@ -298,11 +298,10 @@ driver_taken() {
     env DISPLAY="$x_display" "$@" LD_PRELOAD=build/tests/libkelvarine_sdl_probe.so \
         KELVARINE_PROBE_DRIVER="$work/driver" build/kelvarine >"$work/stdout" 2>"$work/stderr" &
     program=$!
-    wait_written "$work/driver" "$program" 30 || {
+    taken=$(probed_driver "$program" "$work/driver") || {
         cat "$work/stdout" "$work/stderr"
         fail "the program made no window with both displays there ($*)"
     }
-    taken=$(cat "$work/driver")
     kill -TERM "$program"
     ended_cleanly SIGTERM
 }

@@ -148,7 +148,25 @@ def scale_text(scale):
     return f"{scale:g}"
 
 
-class Gnome:
+class Compositor:
+    """What both desktops share; each sets process, log and name."""
+
+    def ready(self):
+        pass
+
+    def place_on_whole_pixels(self, info):
+        return False
+
+    def stop(self):
+        self.process.terminate()
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+        self.log.close()
+
+
+class Gnome(Compositor):
     name = "GNOME"
 
     def __init__(self, work, fractional):
@@ -180,22 +198,32 @@ class Gnome:
             try:
                 self.shell = dbus.Interface(bus.get_object("org.gnome.Shell", "/org/gnome/Shell"),
                                             "org.gnome.Shell")
-                return self.eval("global.context.unsafe_mode") == "true"
+                # Eval refuses everything until the extension has turned unsafe mode on.
+                ok, result = self.shell.Eval("global.context.unsafe_mode")
+                return ok and str(result) == "true"
             except dbus.DBusException:
                 return False
         wait_for("gnome-shell came up with Eval open", shell)
-        self.eval("Main.overview.hide()")
         self.screenshot = dbus.Interface(
             bus.get_object("org.gnome.Shell", "/org/gnome/Shell/Screenshot"),
             "org.gnome.Shell.Screenshot")
         self.display_config = dbus.Interface(
             bus.get_object("org.gnome.Mutter.DisplayConfig", "/org/gnome/Mutter/DisplayConfig"),
             "org.gnome.Mutter.DisplayConfig")
-        self.version = self.eval("imports.misc.config.PACKAGE_VERSION").strip('"')
+        version = subprocess.run(["gnome-shell", "--version"], capture_output=True, text=True,
+                                 check=False).stdout.split()
+        self.version = version[-1] if version else "?"
         display = self.eval("imports.gi.GLib.getenv('DISPLAY')").strip('"')
         wayland = self.eval("imports.gi.GLib.getenv('WAYLAND_DISPLAY')").strip('"')
         self.env = {"DISPLAY": display, "WAYLAND_DISPLAY": wayland}
         self.name = f"GNOME {self.version}"
+
+    def ready(self):
+        # GNOME starts in its overview (48 and later after a start-up animation), which
+        # shows windows small: hidden before every window is shown.
+        wait_for("GNOME left its overview", lambda: self.eval(
+            "Main.overview.hide(); Main.overview.visible || Main.overview.animationInProgress")
+            == "false")
 
     def eval(self, code):
         ok, result = self.shell.Eval(code)
@@ -231,6 +259,9 @@ class Gnome:
         text = json.loads(text)
         return json.loads(text) if text else None
 
+    def fullscreen(self, on):
+        self.window_action("make_fullscreen()" if on else "unmake_fullscreen()")
+
     def window_action(self, action):
         self.eval("global.get_window_actors().map(a => a.meta_window)"
                   f".find(w => w.title === 'Kelvarine').{action}")
@@ -260,16 +291,9 @@ class Gnome:
     def close(self):
         self.window_action("delete(global.get_current_time())")
 
-    def stop(self):
-        self.process.terminate()
-        try:
-            self.process.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-        self.log.close()
 
 
-class KWin:
+class KWin(Compositor):
     def __init__(self, work, scale):
         self.work = work
         self.pixels_per_stage = scale
@@ -349,8 +373,8 @@ class KWin:
     def window_action(self, action):
         self.script(f"w.{action}; return 'done';")
 
-    def place_on_whole_pixels(self, info):
-        return False
+    def fullscreen(self, on):
+        self.window_action(f"fullScreen = {'true' if on else 'false'}")
 
     def capture(self, path):
         read, write = os.pipe()
@@ -367,13 +391,6 @@ class KWin:
     def close(self):
         self.window_action("closeWindow()")
 
-    def stop(self):
-        self.process.terminate()
-        try:
-            self.process.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-        self.log.close()
 
 
 def settled(desktop):
@@ -415,6 +432,7 @@ def check_window(desktop, work, tag, info, *options):
 
 def run_scale(desktop, work, scale, want_driver, size):
     tag = f"{desktop.name.split()[0].lower()}-{scale_text(scale)}"
+    desktop.ready()
     if want_driver == "plain":
         want_driver = plain_driver(work, desktop.env)
     program = Program(work, tag, desktop.env)
@@ -440,8 +458,7 @@ def run_scale(desktop, work, scale, want_driver, size):
         say(f"{desktop.name} at scale {scale_text(scale)}: {driver}, the window "
             f"{size[0]} x {size[1]} in the desktop's units, every physical pixel exact")
 
-        desktop.window_action("make_fullscreen()" if isinstance(desktop, Gnome)
-                              else "fullScreen = true")
+        desktop.fullscreen(True)
         time.sleep(0.5)
         full = settled(desktop)
         fills = [round(v * desktop.units_per_stage) for v in full["buffer"]] == \
@@ -456,8 +473,7 @@ def run_scale(desktop, work, scale, want_driver, size):
                 f"({'granted' if full['fullscreen'] else 'refused'}) does not fill the output: "
                 f"the window stays {fw:g} x {fh:g} in the desktop's units, the board in it "
                 "exact")
-        desktop.window_action("unmake_fullscreen()" if isinstance(desktop, Gnome)
-                              else "fullScreen = false")
+        desktop.fullscreen(False)
         time.sleep(0.5)
         desktop.close()
         program.ended_cleanly(f"{desktop.name}'s close")
