@@ -261,9 +261,12 @@ TEST_F(DesktopTest, StaleWaylandDisplayLeavesX11) {
     program = std::make_unique<ProbedProgram>();
     ASSERT_TRUE(program->Start(
         {"WAYLAND_DISPLAY=kelvarine-absent-wayland", "KELVARINE_PROBE_DRIVER=" + taken.Path()}));
+    // Frames presented: the window is made (SDL may make its X window again for the
+    // renderer before the first frame).
     const auto deadline = Clock::now() + 20s;
-    while (FindWindows(x.Get(), kWindowTitle).empty() && Clock::now() < deadline)
+    while (program->live.Presents() < 10 && Clock::now() < deadline)
         std::this_thread::sleep_for(10ms);
+    EXPECT_GE(program->live.Presents(), 10) << "no frames drawn";
     EXPECT_EQ(FindWindows(x.Get(), kWindowTitle).size(), 1u) << "no window on the X display";
     program->process.Signal(SIGTERM);
     const ChildResult run = program->Ended(20s);
