@@ -728,3 +728,26 @@ build_sdl_from_source() {
     rm -rf "$prefix"
     mv -T "$work/install" "$prefix" && rm -rf "$work"
 }
+
+# probed_driver PID FILE: the video driver that the SDL probe (KELVARINE_PROBE_DRIVER=FILE)
+# writes for the program PID as it makes its window, once written; fails when the program
+# ends or 30 s pass first.
+probed_driver() {
+    wait_written "$2" "$1" 30 && cat "$2"
+}
+
+# expected_driver PLAIN: the video driver the program must take by itself with both an X
+# display and a Wayland desktop there, where a plain SDL program takes PLAIN: Wayland on
+# SDL 2 itself from 2.26 on (libsdl2-dev from Debian's libsdl2), else what SDL takes by
+# itself (SDL 2.0.14; SDL 3 beneath sdl2-compat).
+expected_driver() {
+    local package version
+    package=$(dpkg-query -W -f='${source:Package}' libsdl2-dev 2>/dev/null || echo libsdl2)
+    version=$(pkg-config --modversion sdl2)
+    if [ "$package" != sdl2-compat ] &&
+        [ "$(printf '%s\n%s\n' 2.26.0 "$version" | sort -V | head -n 1)" = 2.26.0 ]; then
+        echo wayland
+    else
+        echo "$1"
+    fi
+}
