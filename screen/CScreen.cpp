@@ -1,8 +1,10 @@
 #include "CScreen.h"
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 #include <string_view>
 
 #include "CSDL.h"
@@ -23,22 +25,62 @@ bool ShowsNoWindow(std::string_view driver) {
 }
 
 // The environment variable in which the user names SDL's video driver. SDL 2.0.22 and
-// later also take it as a hint of that name, which the program never sets; every SDL reads
-// the variable, and SDL_GetHint returns it where no hint is set.
+// later also take it as a hint of that name, which the program sets only below the user's
+// (PreferWayland); every SDL reads the variable, and SDL_GetHint returns it first.
 constexpr const char* kVideoDriverVariable = "SDL_VIDEODRIVER";
 // The text SDL itself gives when it finds no video driver that works.
 constexpr const char* kNoVideoDevice = "No available video device";
 
-// The video driver is SDL's own choice: a user's SDL_VIDEODRIVER, or else whatever this SDL
-// takes by itself for the desktop it finds (SDL 3 beneath sdl2-compat, for one, weighs
-// Wayland against XWayland). Where SDL, told nothing, ends its search at a driver that
-// shows no window (SDL 2 walks down to `offscreen` when there is no display), the start
-// fails as it does on an SDL that has no such driver, with SDL's own text, instead of
-// running unseen. An empty SDL_VIDEODRIVER names nothing here.
+// SDL 2 tries X11 before Wayland, so on a Wayland desktop, which runs Xwayland beside it, it
+// takes X11 and the window goes through Xwayland: on a scaled output the compositor then
+// either blurs it (KWin 5.27, GNOME's fractional scaling) or shows it at the output's pixels,
+// half its size at scale 2 (GNOME, KWin 6). Its Wayland driver draws it crisp at its size
+// there, and from SDL 2.26 on it also draws its frame on every compositor (libdecor, where
+// the compositor draws none: GNOME), keeps the picture crisp at a fractional scale
+// (viewporter) and reads the driver's name as a hint, a list tried in its order. On such an
+// SDL with a Wayland desktop there (WAYLAND_DISPLAY), Wayland comes first and every other
+// driver after it in SDL's own order, as a hint of the lowest priority, below the user's
+// SDL_VIDEODRIVER. SDL 2.0.14 has no libdecor, and so no frame on GNOME; the releases
+// between are left to SDL's own order too. SDL 3 beneath sdl2-compat, which reports 2.32.50
+// and later, weighs Wayland against Xwayland itself.
+bool PrefersWayland(const SDL_version& version) {
+    const int number = SDL_VERSIONNUM(version.major, version.minor, version.patch);
+    return number >= SDL_VERSIONNUM(2, 26, 0) && number < SDL_VERSIONNUM(2, 32, 50);
+}
+
+bool OnWaylandDesktop() {
+    const char* display = std::getenv("WAYLAND_DISPLAY");
+    return display != nullptr && *display != '\0';
+}
+
+void PreferWayland() {
+    if (!OnWaylandDesktop() || !PrefersWayland(sdl.GetVersion())) return;
+    std::string order = "wayland";
+    const int count = sdl.GetNumVideoDrivers();
+    for (int i = 0; i < count; ++i) {
+        const char* name = sdl.GetVideoDriver(i);
+        if (name == nullptr || std::string_view(name) == "wayland") continue;
+        order += ',';
+        order += name;
+    }
+    // Not checked: SDL refuses a hint of the lowest priority only where one is set already,
+    // and then that one decides.
+    sdl.SetHintWithPriority(kVideoDriverVariable, order.c_str(), SDL_HINT_DEFAULT);
+}
+
+// The video driver is the user's SDL_VIDEODRIVER, or else whatever this SDL takes by itself
+// for the desktop it finds (SDL 3 beneath sdl2-compat, for one, weighs Wayland against
+// XWayland), with Wayland first where PreferWayland says. Where SDL, told nothing, ends its
+// search at a driver that shows no window (SDL 2 walks down to `offscreen` when there is no
+// display), the start fails as it does on an SDL that has no such driver, with SDL's own
+// text, instead of running unseen. An empty SDL_VIDEODRIVER names nothing here, but SDL
+// then keeps its own order.
 void StartVideo(Uint32 flags) {
-    sdl.Init(flags);
     const char* named = sdl.GetHint(kVideoDriverVariable);
-    if (named != nullptr && *named != '\0') return;
+    const bool userNamed = named != nullptr && *named != '\0';
+    if (named == nullptr) PreferWayland();
+    sdl.Init(flags);
+    if (userNamed) return;
     const char* current = sdl.GetCurrentVideoDriver();
     if (current == nullptr || !ShowsNoWindow(current)) return;
     sdl.SetError(kNoVideoDevice);

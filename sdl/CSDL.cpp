@@ -171,6 +171,14 @@ const char* CSDL::GetCurrentVideoDriver() {
     return SDL_GetCurrentVideoDriver();
 }
 
+int CSDL::GetNumVideoDrivers() {
+    return SDL_GetNumVideoDrivers();
+}
+
+const char* CSDL::GetVideoDriver(int index) {
+    return SDL_GetVideoDriver(index);
+}
+
 void CSDL::Delay(Uint32 ms) {
     SDL_Delay(ms);
 }

@@ -80,6 +80,11 @@ class CSDL {
     // SDL_GetCurrentVideoDriver: the name of the video driver SDL started, null when video
     // is not started.
     const char* GetCurrentVideoDriver();
+    // SDL_GetNumVideoDrivers: how many video drivers this SDL has, whether or not they can
+    // start; SDL tries them in their order (0 first) when none is named.
+    int GetNumVideoDrivers();
+    // SDL_GetVideoDriver: the name of driver `index` in that order, null out of range.
+    const char* GetVideoDriver(int index);
 
     // SDL_Delay.
     void Delay(Uint32 ms);

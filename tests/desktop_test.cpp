@@ -142,6 +142,10 @@ TEST_F(DesktopTest, WithoutADisplayInitFailsInsteadOfRunningUnseen) {
         {"a display that does not exist",
          {"DISPLAY=" + AbsentDisplay(), "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}},
         {"no display at all", kNoDisplay},
+        // Wayland comes first where WAYLAND_DISPLAY names a display: the drivers after it
+        // are still tried, and the search still ends at the one that shows no window.
+        {"a Wayland display that does not exist",
+         {"DISPLAY", "WAYLAND_DISPLAY=kelvarine-absent-wayland", "SDL_VIDEODRIVER"}},
         // SDL 2.26 and 2.32 read an empty name as no choice; SDL 2.0.14 as a name that
         // every driver's starts with (it tries the first alone), sdl2-compat as a name.
         {"an empty SDL_VIDEODRIVER", {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER="}},
@@ -246,6 +250,29 @@ TEST_P(NamedDriverTest, StillWins) {
     if (!outcome.starts_with("Error in CSDL::Init")) {
         EXPECT_EQ(taken.Text(), driver) << "the program did not start on the driver named";
     }
+}
+
+// A WAYLAND_DISPLAY left behind by a desktop that is gone (an X session started from a
+// Wayland one, say) costs nothing: Wayland, tried first, does not start, and SDL takes X11
+// as it would by itself.
+TEST_F(DesktopTest, StaleWaylandDisplayLeavesX11) {
+    ASSERT_TRUE(x);
+    FaultLog taken;
+    program = std::make_unique<ProbedProgram>();
+    ASSERT_TRUE(program->Start(
+        {"WAYLAND_DISPLAY=kelvarine-absent-wayland", "KELVARINE_PROBE_DRIVER=" + taken.Path()}));
+    // Frames presented: the window is made (SDL may make its X window again for the
+    // renderer before the first frame).
+    const auto deadline = Clock::now() + 20s;
+    while (program->live.Presents() < 10 && Clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_GE(program->live.Presents(), 10) << "no frames drawn";
+    EXPECT_EQ(FindWindows(x.Get(), kWindowTitle).size(), 1u) << "no window on the X display";
+    program->process.Signal(SIGTERM);
+    const ChildResult run = program->Ended(20s);
+    EXPECT_TRUE(run.exited && run.code == 0) << run.Describe();
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(taken.Text(), "x11");
 }
 
 INSTANTIATE_TEST_SUITE_P(DesktopNoWindow, NamedDriverTest,

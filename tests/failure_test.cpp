@@ -40,18 +40,25 @@ void ExpectFailureLine(const ChildResult& run, const std::string& method, const 
     EXPECT_EQ(run.code, 1) << run.Describe();
 }
 
-// Failures the real SDL produces by itself with the video driver it is given.
+// Failures the real SDL produces by itself with the video driver it is given, whether or
+// not a Wayland display is named beside it (where Wayland would otherwise come first).
 TEST(Failure, FailedBySdlItself) {
     const struct {
         const char* name;
         const char* driver;
+        const char* wayland;  // WAYLAND_DISPLAY, or null for none
         const char* method;
     } cases[] = {
-        {"an unknown video driver", "kelvarine-no-such-driver", "CSDL::Init"},
+        {"an unknown video driver", "kelvarine-no-such-driver", nullptr, "CSDL::Init"},
+        {"an unknown video driver beside Wayland", "kelvarine-no-such-driver",
+         "kelvarine-absent-wayland", "CSDL::Init"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const ChildResult run = RunProgram({std::string("SDL_VIDEODRIVER=") + c.driver});
+        std::vector<std::string> env = {std::string("SDL_VIDEODRIVER=") + c.driver};
+        env.push_back(c.wayland != nullptr ? std::string("WAYLAND_DISPLAY=") + c.wayland
+                                           : std::string("WAYLAND_DISPLAY"));
+        const ChildResult run = RunProgram(env);
         ExpectFailureLine(run, c.method, SdlTextWith(c.driver));
     }
 }

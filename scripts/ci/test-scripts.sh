@@ -297,7 +297,7 @@ for how in with_lock take_lock; do
     if [ "$how" = with_lock ]; then
         with_lock "$lock" start_child
     else
-        take_lock "$lock" && fd=$LOCK_FD && start_child && drop_lock "$fd"
+        take_lock "$lock" fd && start_child && drop_lock "$fd"
     fi
     check "the lock again at once after $how's step started a child" 0 "" flock -n "$lock" true
     kill "$child"

@@ -18,8 +18,9 @@
 # there, and the capture must still be the exact board.
 #
 # Then, with an X display (a private Xvfb) beside sway and no driver named, the program
-# must take the video driver that a plain SDL program (build/tests/kelvarine-sdl-driver)
-# takes there.
+# must take Wayland on SDL 2.26 and later (expected_driver), and elsewhere the video driver
+# that a plain SDL program (build/tests/kelvarine-sdl-driver) takes there; with
+# SDL_VIDEODRIVER=x11, X11.
 #
 # sway refuses to run as root, so it and every Wayland client here run as the unprivileged
 # user nobody (setpriv), on copies of the programs in the script's own folder.
@@ -293,32 +294,40 @@ else
     echo "test-sway: SDL $sdl_version: the runs at scale 2 and 1.5 are for SDL 2.26 and later"
 fi
 
-# Both an X display and Wayland, nothing named: SDL's own choice.
+# Both an X display and Wayland: with nothing named, Wayland first on SDL 2.26 and later,
+# else SDL's own choice; a driver the user names is kept.
 start_xvfb
 both=(DISPLAY="$DISPLAY" WAYLAND_DISPLAY="$display")
-expected=$("${as_nobody[@]}" "${both[@]}" "$work/bin/kelvarine-sdl-driver" 2>"$work/stderr") || {
+plain=$("${as_nobody[@]}" "${both[@]}" "$work/bin/kelvarine-sdl-driver" 2>"$work/stderr") || {
     cat "$work/stderr"
-    fail "a plain SDL program could not start with both displays: $expected"
+    fail "a plain SDL program could not start with both displays: $plain"
 }
-touch "$work/driver"
-chown "$uid:$gid" "$work/driver"
-"${as_nobody[@]}" "${both[@]}" LD_PRELOAD="$work/bin/libkelvarine_sdl_probe.so" \
-    KELVARINE_PROBE_DRIVER="$work/driver" "$work/bin/kelvarine" >"$work/stdout" 2>"$work/stderr" &
-program=$!
-wait_written "$work/driver" "$program" 30 || {
-    cat "$work/stdout" "$work/stderr"
-    fail "the program made no window with both displays there"
+# driver_taken [VAR=VALUE...]: the driver the program takes with both displays there.
+driver_taken() {
+    : >"$work/driver"
+    chown "$uid:$gid" "$work/driver"
+    "${as_nobody[@]}" "${both[@]}" "$@" LD_PRELOAD="$work/bin/libkelvarine_sdl_probe.so" \
+        KELVARINE_PROBE_DRIVER="$work/driver" "$work/bin/kelvarine" >"$work/stdout" 2>"$work/stderr" &
+    program=$!
+    taken=$(probed_driver "$program" "$work/driver") || {
+        cat "$work/stdout" "$work/stderr"
+        fail "the program made no window with both displays there ($*)"
+    }
+    kill -TERM "$program"
+    wait_ended "$program" 10 || true
+    status=0
+    wait "$program" || status=$?
+    program=
+    [ "$status" -eq 0 ] && [ ! -s "$work/stdout" ] || {
+        cat "$work/stdout"
+        fail "SIGTERM ended the program with status $status, or it wrote on standard output"
+    }
 }
-taken=$(cat "$work/driver")
+expected=$(expected_driver "$plain")
+driver_taken
 [ "$taken" = "$expected" ] ||
-    fail "with both displays the program took $taken, a plain SDL program takes $expected"
-kill -TERM "$program"
-wait_ended "$program" 10 || true
-status=0
-wait "$program" || status=$?
-program=
-[ "$status" -eq 0 ] && [ ! -s "$work/stdout" ] || {
-    cat "$work/stdout"
-    fail "SIGTERM ended the program with status $status, or it wrote on standard output"
-}
-echo "test-sway: with both an X display and Wayland it takes SDL's own choice, $taken ($((SECONDS - started)) s)"
+    fail "with both displays the program took $taken, expected $expected (a plain SDL program takes $plain)"
+echo "test-sway: with both an X display and Wayland it takes $taken, a plain SDL program $plain ($((SECONDS - started)) s)"
+driver_taken SDL_VIDEODRIVER=x11
+[ "$taken" = x11 ] || fail "with both displays and SDL_VIDEODRIVER=x11 the program took $taken"
+echo "test-sway: with SDL_VIDEODRIVER=x11 it takes x11"

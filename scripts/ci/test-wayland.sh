@@ -10,7 +10,9 @@
 # on standard output. The captures are kept as build/kelvarine-wayland*.png.
 #
 # Then, with both the X display and weston there and nothing named, the program must take
-# the video driver that a plain SDL program (build/tests/kelvarine-sdl-driver) takes. Last,
+# Wayland on SDL 2.26 and later (expected_driver), and elsewhere the video driver that a
+# plain SDL program (build/tests/kelvarine-sdl-driver) takes; with SDL_VIDEODRIVER=x11,
+# X11. Last,
 # weston again with its output at scale 2: the window asks for a drawable of the output's
 # density, and every physical pixel of the capture must be the board scaled twice by
 # nearest neighbour (every cell and gap twice as wide), where weston would otherwise scale the
@@ -287,24 +289,33 @@ else
     fi
 fi
 
-# Both an X display and Wayland, nothing named: SDL's own choice.
-expected=$(DISPLAY=$x_display "$build_dir"/tests/kelvarine-sdl-driver 2>"$work/stderr") || {
+# Both an X display and Wayland: with nothing named, Wayland first on SDL 2.26 and later,
+# else SDL's own choice; a driver the user names is kept.
+plain=$(DISPLAY=$x_display "$build_dir"/tests/kelvarine-sdl-driver 2>"$work/stderr") || {
     cat "$work/stderr"
-    fail "a plain SDL program could not start with both displays: $expected"
+    fail "a plain SDL program could not start with both displays: $plain"
 }
-DISPLAY=$x_display LD_PRELOAD="$build_dir"/tests/libkelvarine_sdl_probe.so \
-    KELVARINE_PROBE_DRIVER="$work/driver" "$build_dir"/kelvarine >"$work/stdout" 2>"$work/stderr" &
-program=$!
-wait_written "$work/driver" "$program" 30 || {
-    cat "$work/stdout" "$work/stderr"
-    fail "the program made no window with both displays there"
+# driver_taken [VAR=VALUE...]: the driver the program takes with both displays there.
+driver_taken() {
+    rm -f "$work/driver"
+    env DISPLAY="$x_display" "$@" LD_PRELOAD="$build_dir"/tests/libkelvarine_sdl_probe.so \
+        KELVARINE_PROBE_DRIVER="$work/driver" "$build_dir"/kelvarine >"$work/stdout" 2>"$work/stderr" &
+    program=$!
+    taken=$(probed_driver "$program" "$work/driver") || {
+        cat "$work/stdout" "$work/stderr"
+        fail "the program made no window with both displays there ($*)"
+    }
+    kill -TERM "$program"
+    ended_cleanly SIGTERM
 }
-taken=$(cat "$work/driver")
+expected=$(expected_driver "$plain")
+driver_taken
 [ "$taken" = "$expected" ] ||
-    fail "with both displays the program took $taken, a plain SDL program takes $expected"
-kill -TERM "$program"
-ended_cleanly SIGTERM
-echo "test-wayland: with both an X display and Wayland it takes SDL's own choice, $taken"
+    fail "with both displays the program took $taken, expected $expected (a plain SDL program takes $plain)"
+echo "test-wayland: with both an X display and Wayland it takes $taken (a plain SDL program $plain)"
+driver_taken SDL_VIDEODRIVER=x11
+[ "$taken" = x11 ] || fail "with both displays and SDL_VIDEODRIVER=x11 the program took $taken"
+echo "test-wayland: with SDL_VIDEODRIVER=x11 it takes x11"
 
 # weston's output at scale 2: the window and some room around it, in weston's units (twice
 # as many pixels each way).

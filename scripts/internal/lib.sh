@@ -4,8 +4,8 @@
 
 # need_packages PKG...: installs the Debian packages that are missing, with sudo only
 # when not root (neither root nor sudo: it says so, names them and fails). apt-get's own
-# output goes to build/apt.log; one line says what is being installed, and a failure shows
-# the end of the log.
+# output goes to build/apt.log; one line says what is being installed, one more what it
+# waits for while another holds a lock, and a failure shows the end of the log.
 # It installs nothing, only names what is missing and goes on, when KELVARINE_NO_INSTALL=1
 # or on a machine without dpkg and apt-get; CMake then finds what it needs or says what
 # it did not find.
@@ -36,7 +36,9 @@ need_packages() {
     local log=build/apt.log
     mkdir -p build
     echo "Installing ${missing[*]} (apt-get's output: $log)"
-    if ! apt_install "${missing[@]}" >"$log" 2>&1; then
+    # (The log's lines that say what it waits for are shown as well.)
+    if ! (set -o pipefail && apt_install "${missing[@]}" 2>&1 | tee "$log" |
+        awk '/^Waiting while another / { print; fflush() }'); then
         echo "apt-get could not install ${missing[*]}; the end of $log:"
         tail -n 20 "$log"
         return 1
@@ -46,52 +48,110 @@ need_packages() {
 # apt_install PKG...: apt-get update, then installs PKG without what they recommend (as
 # root). apt refuses a second update while one runs, so the project's scripts take turns
 # at this, on APT_LOCK; flock holds it and closes it for apt, so that no daemon a package
-# starts keeps it.
+# starts keeps it. Another apt (unattended upgrades, say) is waited for (apt_get).
 apt_install() {
-    local apt='apt-get -o DPkg::Lock::Timeout=600'
-    local script="$apt update -q && DEBIAN_FRONTEND=noninteractive $apt install -y -q --no-install-recommends \"\$@\""
+    local script="apt_get update -q && DEBIAN_FRONTEND=noninteractive apt_get install -y -q --no-install-recommends \"\$@\""
+    script="$(declare -f as_root apt_get); APT_LOCK_TIMEOUT=$APT_LOCK_TIMEOUT; $script"
     local rc=0
-    as_root flock -n -o -E 75 "$APT_LOCK" bash -c "$script" apt-get "$@" || rc=$?
+    as_root env ${APT_CONFIG:+APT_CONFIG="$APT_CONFIG"} \
+        flock -n -o -E 75 "$APT_LOCK" bash -c "$script" apt-get "$@" || rc=$?
     if [ $rc = 75 ]; then
         echo "Waiting while another run holds $APT_LOCK"
         rc=0
-        as_root flock -o "$APT_LOCK" bash -c "$script" apt-get "$@" || rc=$?
+        as_root env ${APT_CONFIG:+APT_CONFIG="$APT_CONFIG"} \
+            flock -o "$APT_LOCK" bash -c "$script" apt-get "$@" || rc=$?
     fi
     return $rc
 }
 
+# How long, in seconds, apt_get waits while another apt holds apt's locks.
+APT_LOCK_TIMEOUT=600
+
+# apt_get ARG...: apt-get ARG... as root (as_root; apt's configuration, APT_CONFIG, kept),
+# with apt's messages in English. While another apt (unattended upgrades, say) holds one of
+# apt's locks, that of its lists or dpkg's two, it waits, for up to APT_LOCK_TIMEOUT
+# seconds, saying once on standard error which lock it waits for; when the time is up, one
+# sentence says so and it fails. apt itself waits for dpkg's locks (DPkg::Lock::Timeout;
+# apt 2.2 does so without a word when not on a terminal), so it is first run without that
+# wait, to see whether it would wait. apt has no such wait for the lock of its lists (apt
+# 2.2 to 3.3 fail at once), so apt-get update is run again each second while that is held.
+apt_get() {
+    local lists admin deadline=$((SECONDS + APT_LOCK_TIMEOUT)) err waiting=no wait=0 held rc
+    lists=$(apt-config shell lists Dir::State::Lists/d admin Dir::State::status/f) &&
+        eval "$lists" || return 1
+    admin=${admin%/*}/
+    err=$(mktemp) || return 1
+    while :; do
+        rc=0
+        as_root env LC_ALL=C ${APT_CONFIG:+APT_CONFIG="$APT_CONFIG"} \
+            apt-get -o DPkg::Lock::Timeout="$wait" "$@" 2>"$err" || rc=$?
+        # Which lock another holds, by apt's words: at once, or once its own wait is up.
+        # (dpkg's lock-frontend before its lock, whose name begins that one's.)
+        held=
+        if grep -qF "Could not get lock ${lists}lock" "$err"; then
+            held=${lists}lock
+        elif grep -qF -e "Could not get lock ${admin}lock-frontend" \
+            -e "(${admin}lock-frontend), is another process using it?" "$err"; then
+            held=${admin}lock-frontend
+        elif grep -qF -e "Could not get lock ${admin}lock" \
+            -e "(${admin}), is another process using it?" "$err"; then
+            held=${admin}lock
+        fi
+        if [ $rc = 0 ] || [ -z "$held" ]; then
+            cat "$err" >&2
+            rm -f "$err"
+            return $rc
+        fi
+        if [ $SECONDS -ge $deadline ]; then
+            rm -f "$err"
+            echo "apt-get $1 failed: another apt held $held for $APT_LOCK_TIMEOUT seconds." >&2
+            return 1
+        fi
+        if [ $waiting = no ]; then
+            echo "Waiting while another apt holds $held" >&2
+            waiting=yes
+        fi
+        sleep 1
+        wait=$((deadline > SECONDS ? deadline - SECONDS : 0))
+    done
+}
+
 # with_lock LOCK CMD [ARG...]: runs CMD in this shell while holding an exclusive flock on the
-# file LOCK (made when missing), and returns CMD's status. Runs that share a cache take turns
-# at each step that fills it this way, and each step looks again, once it holds the lock,
-# whether another run has done its work meanwhile. A run that has to wait says so on
-# standard error. (Called where errexit does not hold: CMD checks every step itself.)
+# file LOCK (made when missing), and returns CMD's status; CMD does not run when the lock
+# cannot be taken (the status is then 1). Runs that share a cache take turns at each step
+# that fills it this way, and each step looks again, once it holds the lock, whether another
+# run has done its work meanwhile. A run that has to wait says so on standard error. Each
+# call holds its lock on a descriptor of its own, so a step may take another lock inside.
+# (Called where errexit does not hold: CMD checks every step itself.)
 with_lock() {
     local lock=$1 fd rc=0
     shift
-    take_lock "$lock" || return 1
-    fd=$LOCK_FD
+    take_lock "$lock" fd || return 1
     "$@" || rc=$?
     drop_lock "$fd"
     return $rc
 }
 
-# take_lock LOCK: waits for and takes the exclusive flock on the file LOCK (made when missing)
-# on a new descriptor, LOCK_FD, which holds it until drop_lock LOCK_FD's value or until the
-# process ends; for a step that errexit must hold in, where with_lock cannot run it. Every
-# process started meanwhile inherits the descriptor, and with it the lock, which drop_lock
-# gives up for all of them (a process that ends without drop_lock leaves it to those).
+# take_lock LOCK [VAR]: waits for and takes the exclusive flock on the file LOCK (made when
+# missing) on a new descriptor, and puts that descriptor's number in the caller's variable
+# VAR; it holds the lock until drop_lock "$VAR" or until the process ends. Fails, holding
+# nothing, when the lock cannot be taken. For a step that errexit must hold in, where
+# with_lock cannot run it. Every process started meanwhile inherits the descriptor, and with
+# it the lock, which drop_lock gives up for all of them (a process that ends without
+# drop_lock leaves it to those).
 take_lock() {
-    local lock=$1
-    mkdir -p "$(dirname "$lock")" 2>/dev/null
-    [ -e "$lock" ] || : >>"$lock" || return 1
-    exec {LOCK_FD}<"$lock" || return 1
-    if ! flock -n "$LOCK_FD"; then
-        echo "Waiting while another run holds $lock" >&2
-        flock "$LOCK_FD" || {
-            exec {LOCK_FD}<&-
+    local take_lock_fd
+    mkdir -p "$(dirname "$1")" 2>/dev/null
+    [ -e "$1" ] || : >>"$1" || return 1
+    exec {take_lock_fd}<"$1" || return 1
+    if ! flock -n "$take_lock_fd"; then
+        echo "Waiting while another run holds $1" >&2
+        flock "$take_lock_fd" || {
+            exec {take_lock_fd}<&-
             return 1
         }
     fi
+    [ -z "${2:-}" ] || printf -v "$2" %s "$take_lock_fd"
 }
 
 # drop_lock FD: gives up the lock that take_lock took on descriptor FD, also for the
@@ -373,7 +433,7 @@ add_deb_src() {
     cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
         sed -n 's/^deb \(.*\)$/deb-src \1/p' | as_root tee "$list.list" >/dev/null
     [ -s "$list.list" ] || as_root rm -f "$list.list"
-    as_root apt-get update -qq >/dev/null
+    apt_get update -qq >/dev/null
 }
 
 # sdl_source: the directory of Debian's own source of SDL2, fetched with apt-get source
@@ -682,4 +742,27 @@ build_sdl_from_source() {
     fi
     rm -rf "$prefix"
     mv -T "$work/install" "$prefix" && rm -rf "$work"
+}
+
+# probed_driver PID FILE: the video driver that the SDL probe (KELVARINE_PROBE_DRIVER=FILE)
+# writes for the program PID as it makes its window, once written; fails when the program
+# ends or 30 s pass first.
+probed_driver() {
+    wait_written "$2" "$1" 30 && cat "$2"
+}
+
+# expected_driver PLAIN: the video driver the program must take by itself with both an X
+# display and a Wayland desktop there, where a plain SDL program takes PLAIN: Wayland on
+# SDL 2 itself from 2.26 on (libsdl2-dev from Debian's libsdl2), else what SDL takes by
+# itself (SDL 2.0.14; SDL 3 beneath sdl2-compat).
+expected_driver() {
+    local package version
+    package=$(dpkg-query -W -f='${source:Package}' libsdl2-dev 2>/dev/null || echo libsdl2)
+    version=$(pkg-config --modversion sdl2)
+    if [ "$package" != sdl2-compat ] &&
+        [ "$(printf '%s\n%s\n' 2.26.0 "$version" | sort -V | head -n 1)" = 2.26.0 ]; then
+        echo wayland
+    else
+        echo "$1"
+    fi
 }
