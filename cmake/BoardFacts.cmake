@@ -59,7 +59,11 @@ set(facts "# The board's facts, written by the build from cmake/BoardFacts.cmake
 foreach(name WINDOW_TITLE WINDOW_WIDTH WINDOW_HEIGHT BOARD_CELLS CELL_PITCH CELL_SIZE
         BACKGROUND_COLOUR BACKGROUND_NAME STATE_COLOURS STATE_NAMES)
   string(REPLACE ";" " " value "${KELVARINE_${name}}")
-  string(APPEND facts "KELVARINE_${name}='${value}'\n")
+  # Numbers and words as they are, texts in single quotes.
+  if(NOT value MATCHES "^[0-9A-F]+$")
+    set(value "'${value}'")
+  endif()
+  string(APPEND facts "KELVARINE_${name}=${value}\n")
 endforeach()
 if(NOT KELVARINE_BOARD_FACTS)
   if(NOT CMAKE_BINARY_DIR OR CMAKE_SCRIPT_MODE_FILE)

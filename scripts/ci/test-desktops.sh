@@ -45,9 +45,7 @@ DESKTOP_PACKAGES=(gnome-shell kwin-wayland xwayland dbus-daemon dbus-bin libglib
     python3-dbus python3-pil libegl-mesa0 libgl1-mesa-dri libdecor-0-plugin-1-cairo xkb-data)
 need_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${DESKTOP_PACKAGES[@]}"
 need_cmake
-preset_configure release >/dev/null
-preset_build release --target kelvarine kelvarine_sdl_probe kelvarine-sdl-driver \
-    kelvarine-check-board >/dev/null
+program_build kelvarine kelvarine_sdl_probe kelvarine-sdl-driver kelvarine-check-board
 
 fail() {
     echo "test-desktops: FAILED: $*"
@@ -64,11 +62,11 @@ cleanup() {
 }
 trap cleanup EXIT
 chmod 755 "$work"
-mkdir -p "$work/bin" "$work/runtime" "$work/home" build/desktops
-cp build/kelvarine build/tests/kelvarine-sdl-driver build/tests/libkelvarine_sdl_probe.so \
-    build/kelvarine-check-board scripts/internal/desktop_check.py "$work/bin/"
+mkdir -p "$work/bin" "$work/runtime" "$work/home" "$build_dir"/desktops
+cp "$build_dir"/kelvarine "$build_dir"/tests/kelvarine-sdl-driver "$build_dir"/tests/libkelvarine_sdl_probe.so \
+    "$build_dir"/kelvarine-check-board scripts/internal/desktop_check.py "$work/bin/"
 cp /usr/bin/kwin_wayland "$work/bin/" # a copy carries no file capability
-cp build/board.env "$work/"
+cp "$build_dir"/board.env "$work/"
 extension=$work/home/.local/share/gnome-shell/extensions/kelvarine-unsafe@kelvarine.example
 mkdir -p "$extension"
 cat >"$extension/metadata.json" <<'EOF'
@@ -139,7 +137,7 @@ for desktop in "${desktops[@]}"; do
         [ "$status" -eq 0 ] || break 2
     done
 done
-cp "$work"/*.png build/desktops/ 2>/dev/null || true
+cp "$work"/*.png "$build_dir"/desktops/ 2>/dev/null || true
 if [ "$status" -ne 0 ]; then
     for log in "$work"/*.log; do
         [ -e "$log" ] || continue

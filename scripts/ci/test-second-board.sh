@@ -3,8 +3,9 @@
 # release preset's build in build-board2/, with a window of another size (not square), other
 # cells, pitch, drawn size and colours, and an icon drawn for it (packaging/make-icons.sh).
 # On it run the suite but the scripts' own tests (the real program on Xvfb, fluxbox's
-# forced sizes, the checkers, the icon), the program under weston (scripts/ci/test-wayland.sh)
-# and under sway (scripts/ci/test-sway.sh wayland). A board figure written anywhere else,
+# forced sizes, the checkers, the icon), the program under weston (scripts/ci/test-wayland.sh),
+# sway (scripts/ci/test-sway.sh wayland), GNOME and KWin (scripts/ci/test-desktops.sh).
+# A board figure written anywhere else,
 # in a test, a script, a compositor's output or a text, fails one of them here.
 #
 # Environment: KELVARINE_NO_INSTALL=1 skips installing packages (see scripts/internal/lib.sh).
@@ -34,4 +35,5 @@ cmake --build "$board_build" --parallel "$BUILD_JOBS" >/dev/null
     --parallel "${KELVARINE_JOBS:-4}")
 KELVARINE_BUILD=$board_build bash scripts/ci/test-wayland.sh
 KELVARINE_BUILD=$board_build bash scripts/ci/test-sway.sh wayland
-echo "test-second-board: the suite, weston and sway on a second board ($((SECONDS - started)) s)"
+KELVARINE_BUILD=$board_build bash scripts/ci/test-desktops.sh
+echo "test-second-board: the suite, weston, sway, GNOME and KWin on a second board ($((SECONDS - started)) s)"

@@ -9,7 +9,8 @@ compositor runs as (scripts/ci/test-desktops.sh sets all of that up). DIR holds 
 (kelvarine, libkelvarine_sdl_probe.so, kelvarine-check-board) and board.env, the window's
 size as the board's facts state it.
 
-For each scale the compositor's one virtual 1920 x 1080 output is set to that scale and the
+For each scale the compositor's one virtual output (1920 x 1080, or larger where the window at
+scale 2 needs it) is set to that scale and the
 program started with nothing named and both a Wayland display and an X display (the
 desktop's Xwayland) there. It must take DRIVER (the SDL probe says which; `plain`: the one
 a plain SDL program, build/tests/kelvarine-sdl-driver, takes there), open a window
@@ -44,7 +45,16 @@ import time
 import dbus
 from PIL import Image
 
+# The compositors' one output, set in main() from the window's size (output_for).
 OUTPUT = (1920, 1080)
+
+
+def output_for(size):
+    """A common desktop's 1920 x 1080, or larger where the window at scale 2 with its frame
+    and the desktop's bar needs it (as scripts/ci/test-sway.sh's output); each side a
+    multiple of 12, so that at scale 1.5 too the output is a whole number of units."""
+    width, height = max(1920, 2 * (size[0] + 120)), max(1080, 2 * (size[1] + 60))
+    return (width + 11) // 12 * 12, (height + 11) // 12 * 12
 
 
 def fail(text):
@@ -492,6 +502,8 @@ def main():
     parser.add_argument("--fractional", action="store_true")
     args = parser.parse_args()
     size = board_size(args.work)
+    global OUTPUT
+    OUTPUT = output_for(size)
     scales = [float(s) for s in args.scales.split(",")]
     if args.desktop == "gnome":
         desktop = Gnome(args.work, args.fractional)
