@@ -22,8 +22,9 @@
 #   scripts/ci/test-package.sh [SUITE|SUITE-arm64 ...]
 #   (default: bullseye bookworm trixie sid bullseye-arm64 bookworm-arm64)
 #
-# Each root is made under ${TMPDIR:-/var/tmp} and deleted afterwards; its first debootstrap
-# and the packages its apt downloads are kept in $KELVARINE_CACHE/roots/. Each root's
+# Each root is made under ${TMPDIR:-/var/tmp} and deleted afterwards; its tarball
+# (mmdebstrap --mode=unshare) and the packages its apt downloads are kept in
+# $KELVARINE_CACHE/roots/. Each root's
 # output goes to build-package-tools/root-TARGET.log and is shown when all have ended; the
 # last capture of each is kept as build-package-tools/kelvarine-TARGET.png. To run the
 # arm64 roots' programs, binfmt_misc (mounted here first if it is not, and unmounted again)
@@ -226,7 +227,7 @@ test_root() {
     fi
     name=$(basename "$deb")
     root=$(mktemp -d "${TMPDIR:-/var/tmp}/kelvarine-package.XXXXXX")
-    trap 'stop_xvfb || true; as_root umount "$root/tmp/.X11-unix" 2>/dev/null || true; remove_root "$root" || true' EXIT
+    trap 'stop_xvfb || true; remove_root "$root" || true' EXIT
     start_xvfb
     debian_root "$suite" "$root" "$arch"
     local work=$root/root/kelvarine-test inside=/root/kelvarine-test
@@ -235,14 +236,11 @@ test_root() {
     echo "=== $name in a new Debian $suite root${arch:+ for $arch}:" \
         "$(in_root "$root" sh -c '. /etc/os-release; echo "$PRETTY_NAME, $(dpkg --print-architecture)"')"
     in_root "$root" bash "$inside/package-root.sh" install "$inside/$name" || return 1
-    # This machine's X server, seen from the root through its socket.
-    as_root mkdir -p "$root/tmp/.X11-unix"
-    as_root mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
     # As a user starts it, from PATH in a working directory of its own, with the runtime
-    # folder a desktop session has (without one SDL 3 complains on standard error); its
-    # process id is this machine's, since a root shares the process table.
-    in_root "$root" env DISPLAY="$DISPLAY" sh -c 'cd "$(mktemp -d)" &&
-        export XDG_RUNTIME_DIR="$(mktemp -d)" && echo $$ >/root/kelvarine-test/pid &&
+    # folder a desktop session has (without one SDL 3 complains on standard error), on
+    # this machine's X server, seen from the root through its socket.
+    ROOT_BINDS=/tmp/.X11-unix in_root "$root" env DISPLAY="$DISPLAY" sh -c 'cd "$(mktemp -d)" &&
+        export XDG_RUNTIME_DIR="$(mktemp -d)" &&
         exec kelvarine >/root/kelvarine-test/out.txt 2>/root/kelvarine-test/err.txt' &
     local job=$!
     if "$xwin" wait "$title" "$wait"; then
@@ -253,7 +251,8 @@ test_root() {
     local status=0
     if ! wait_ended "$job" "$wait"; then
         fail "kelvarine still runs $wait s after the close request"
-        kill -9 "$(cat "$work/pid")" 2>/dev/null || true
+        # (in_root's namespaces end, with every process in them, when their first ends.)
+        kill -9 $(ps -o pid= --ppid "$job") 2>/dev/null || true
     fi
     wait "$job" || status=$?
     local out err
@@ -263,7 +262,6 @@ test_root() {
     else
         fail "after the close request: status $status, output '$out', errors '$err'"
     fi
-    as_root umount "$root/tmp/.X11-unix"
     in_root "$root" bash "$inside/package-root.sh" purge-and-validate "$inside/$name" || failed=1
     in_root "$root" bash "$inside/package-root.sh" upgrade "$inside/$(basename "$old")" \
         "$inside/$name" || failed=1
