@@ -555,7 +555,7 @@ in_root() {
         for bind in $ROOT_BINDS; do
             mkdir -p "$dir$bind" && mount --rbind "$bind" "$dir$bind" || exit 1
         done
-        exec chroot "$dir" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" \
+        exec /usr/sbin/chroot "$dir" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" \
             PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin ${CI:+CI=$CI} "$@"
     ' in_root "$dir" "$@"
 }
