@@ -540,13 +540,22 @@ make_root_tarball() {
 }
 
 # in_root DIR CMD [ARG...]: runs CMD chrooted in DIR as its root (in a user namespace where
-# this is not root: ns_run), with the machine's /dev and /sys bound in and a /proc of its
-# own, in a clean environment (HOME=/root, CI kept). Each folder that ROOT_BINDS names (a
-# space-separated list of the machine's folders) is bound at the same place inside. The
-# mounts, and every process CMD started, end with the call.
+# this is not root: ns_run), with the mounts of with_root_mounts, in a clean environment
+# (HOME=/root, CI kept).
 in_root() {
     local dir=$1
     shift
+    with_root_mounts "$dir" /usr/sbin/chroot "$dir" /usr/bin/env -i HOME=/root LANG=C.UTF-8 \
+        TERM="${TERM:-dumb}" PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+        ${CI:+CI=$CI} "$@"
+}
+
+# with_root_mounts DIR CMD [ARG...]: runs CMD, on this machine, as root of ns_run's
+# namespaces, with the machine's /dev and /sys bound into the root DIR and a /proc of its
+# own there. Each folder that ROOT_BINDS names (a space-separated list of the machine's
+# folders) is bound at the same place inside. The mounts, and every process CMD started,
+# end with the call.
+with_root_mounts() {
     ns_run env ROOT_BINDS="${ROOT_BINDS:-}" bash -c '
         dir=$1
         shift
@@ -555,9 +564,8 @@ in_root() {
         for bind in $ROOT_BINDS; do
             mkdir -p "$dir$bind" && mount --rbind "$bind" "$dir$bind" || exit 1
         done
-        exec /usr/sbin/chroot "$dir" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" \
-            PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin ${CI:+CI=$CI} "$@"
-    ' in_root "$dir" "$@"
+        exec "$@"
+    ' with_root_mounts "$@"
 }
 
 # remove_root DIR: adds the packages that its apt downloaded to the kept ones, and deletes
