@@ -216,7 +216,7 @@ test_root() {
         "$(in_root "$root" sh -c '. /etc/os-release; echo "$PRETTY_NAME, $(dpkg --print-architecture)"')"
     # piuparts works on a copy of the root, which stays brand-new for autopkgtest.
     local log=$tools/piuparts-$target.log
-    if ns_run piuparts --existing-chroot="$root" --keep-sources-list -d "$suite" \
+    if ns_run piuparts --existing-chroot="$root" --mirror="$(debian_mirror)" -d "$suite" \
         --tmpdir="${TMPDIR:-/var/tmp}" --bindmount="$repo" \
         --extra-repo="deb [trusted=yes] file://$repo ./" "$deb" >"$log" 2>&1; then
         echo "ok    piuparts: $(grep -o 'PASS: .*' "$log" | paste -sd ' ')"

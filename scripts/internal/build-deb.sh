@@ -5,7 +5,8 @@
 # In TREE, a copy of a source tree, it builds the program for ARCH (the root's own
 # architecture, or arm64 cross-built from Debian's own arm64 packages) with Debian's
 # hardening flags in build-package[-ARCH]/, proves from the unstripped program that they
-# took (check-hardening.sh beside this script), makes the package with CPack into dist/,
+# took (blhc from the build's log, check-hardening.sh beside this script from the
+# program), makes the package with CPack into dist/,
 # and lints it with this suite's lintian, run as the user nobody: an error or a warning
 # fails. The optimisation level is dpkg-buildflags' -O2 (CMake's Release level, -O3, is
 # left out).
@@ -20,7 +21,7 @@ own=$(dpkg --print-architecture)
 if [ "$arch" = "$own" ]; then
     prefix=
     folder=build-package
-    need_packages "${BUILD_PACKAGES[@]}" dpkg-dev file lintian
+    need_packages "${BUILD_PACKAGES[@]}" dpkg-dev file lintian blhc
 else
     [ "$arch" = arm64 ] || {
         echo "build-deb.sh: only arm64 is cross-built, not $arch" >&2
@@ -31,7 +32,7 @@ else
     folder=build-package-$arch
     dpkg --print-foreign-architectures | grep -qx "$arch" || dpkg --add-architecture "$arch"
     # The cross compiler's binutils read the program for the check.
-    need_packages make cmake dpkg-dev file lintian "g++-$triple" "libsdl2-dev:$arch"
+    need_packages make cmake dpkg-dev file lintian blhc "g++-$triple" "libsdl2-dev:$arch"
     export DEB_HOST_ARCH=$arch
 fi
 
@@ -79,7 +80,21 @@ cmake -S . -B "$folder" "${toolchain[@]}" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_CXX_FLAGS_RELEASE=-DNDEBUG \
     -DCMAKE_EXE_LINKER_FLAGS="$(deb_flags LDFLAGS)" \
     -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF -DKELVARINE_BENCHMARKS=OFF >/dev/null
-cmake --build "$folder" --parallel "$BUILD_JOBS" --target kelvarine >/dev/null
+# The build's log, every compiler and linker command in it, for blhc.
+cmake --build "$folder" --parallel "$BUILD_JOBS" --target kelvarine --verbose >"$folder/build.log" 2>&1 || {
+    tail -n 40 "$folder/build.log" >&2
+    echo "the build failed in $PWD/$folder" >&2
+    exit 1
+}
+# blhc reads the flags of every command in the log against what Debian's hardening asks
+# for (--all: position independence and immediate binding too); check-hardening.sh reads
+# the program.
+if ! report=$(blhc --all --arch="$arch" "$folder/build.log" 2>&1); then
+    echo "$report"
+    echo "blhc found commands without Debian's hardening flags in $PWD/$folder/build.log" >&2
+    exit 1
+fi
+echo "blhc $(blhc --version 2>/dev/null | sed -n '1s/^blhc //p'): every compiler and linker command of $folder/build.log has Debian's hardening flags"
 bash "$here/check-hardening.sh" "$folder/kelvarine" "$arch" "$prefix"
 rm -rf "$folder/cpack" dist
 mkdir dist
