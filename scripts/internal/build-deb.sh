@@ -80,16 +80,18 @@ cmake -S . -B "$folder" "${toolchain[@]}" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_CXX_FLAGS_RELEASE=-DNDEBUG \
     -DCMAKE_EXE_LINKER_FLAGS="$(deb_flags LDFLAGS)" \
     -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF -DKELVARINE_BENCHMARKS=OFF >/dev/null
-# The build's log, every compiler and linker command in it, for blhc.
-cmake --build "$folder" --parallel "$BUILD_JOBS" --target kelvarine --verbose >"$folder/build.log" 2>&1 || {
+# The build's log, every compiler and linker command in it, for blhc, which reads a log
+# from dpkg-buildpackage's line that names the architecture on.
+echo "dpkg-buildpackage: info: host architecture $arch" >"$folder/build.log"
+cmake --build "$folder" --parallel "$BUILD_JOBS" --target kelvarine --verbose >>"$folder/build.log" 2>&1 || {
     tail -n 40 "$folder/build.log" >&2
     echo "the build failed in $PWD/$folder" >&2
     exit 1
 }
 # blhc reads the flags of every command in the log against what Debian's hardening asks
-# for (--all: position independence and immediate binding too); check-hardening.sh reads
-# the program.
-if ! report=$(blhc --all --arch="$arch" "$folder/build.log" 2>&1); then
+# for, immediate binding too (--bindnow; position independence is the compiler's default,
+# which blhc knows); check-hardening.sh reads the program.
+if ! report=$(blhc --bindnow "$folder/build.log" 2>&1); then
     echo "$report"
     echo "blhc found commands without Debian's hardening flags in $PWD/$folder/build.log" >&2
     exit 1
