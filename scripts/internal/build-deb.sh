@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Debian package's build, run by scripts/package.sh inside the brand-new Debian root it
 # makes for it (as root; nowhere else):
-#   build-deb.sh ARCH TREE
+#   build-deb.sh ARCH TREE [--packages-only]
 # In TREE, a copy of a source tree, it builds the program for ARCH (the root's own
 # architecture, or arm64 cross-built from Debian's own arm64 packages) with Debian's
 # hardening flags in build-package[-ARCH]/, proves from the unstripped program that they
@@ -9,7 +9,7 @@
 # program), makes the package with CPack into dist/,
 # and lints it with this suite's lintian, run as the user nobody: an error or a warning
 # fails. The optimisation level is dpkg-buildflags' -O2 (CMake's Release level, -O3, is
-# left out).
+# left out). With --packages-only it installs what the build needs, and stops.
 set -euo pipefail
 arch=$1
 here=$(cd "$(dirname "$0")" && pwd)
@@ -35,6 +35,10 @@ else
     need_packages make cmake dpkg-dev file lintian blhc "g++-$triple" "libsdl2-dev:$arch"
     export DEB_HOST_ARCH=$arch
 fi
+[ "${3:-}" != --packages-only ] || exit 0
+# Every file and folder made under one umask, as dpkg-buildpackage does (CPack takes the
+# staged files' modes), whatever the caller's.
+umask 022
 
 # deb_flags VARIABLE: dpkg-buildflags' value of VARIABLE with every hardening feature, plus
 # what newer dpkg adds to +all: stack-clash protection and control-flow protection (x86-64:
@@ -96,7 +100,7 @@ if ! report=$(blhc --bindnow "$folder/build.log" 2>&1); then
     echo "blhc found commands without Debian's hardening flags in $PWD/$folder/build.log" >&2
     exit 1
 fi
-echo "blhc $(blhc --version 2>/dev/null | sed -n '1s/^blhc //p'): every compiler and linker command of $folder/build.log has Debian's hardening flags"
+echo "blhc $(blhc --version 2>/dev/null | awk 'NR == 1 { print $2 }'): every compiler and linker command of $folder/build.log has Debian's hardening flags"
 bash "$here/check-hardening.sh" "$folder/kelvarine" "$arch" "$prefix"
 rm -rf "$folder/cpack" dist
 mkdir dist

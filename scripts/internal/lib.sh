@@ -518,6 +518,8 @@ make_root_tarball() {
     local suite=$1 arch=$2 tarball=$3
     [ -s "$tarball" ] && return 0
     need_packages mmdebstrap uidmap zstd || return 1
+    # (mmdebstrap runs a root of another architecture's programs under qemu-user.)
+    [ "$arch" = "$(dpkg --print-architecture)" ] || need_packages arch-test || return 1
     ns_run true || return 1
     local part=${tarball%.tar.zst}.part.tar.zst mirror log
     mirror=$(debian_mirror)
