@@ -441,21 +441,22 @@ debian_mirror() {
     echo "${uri:-http://deb.debian.org/debian}"
 }
 
-# ns_run CMD [ARG...]: runs CMD in mount and process namespaces of its own, as root of a
-# user namespace of its own when this is not root: this user is its root, and this user's
-# range of /etc/subuid and /etc/subgid its other users (root runs CMD as itself). Whatever
-# CMD mounts and starts ends with it. Fails with one sentence where the kernel or
+# ns_run CMD [ARG...]: runs CMD in mount and process namespaces of its own (its /proc shows
+# its own processes alone), as root of a user namespace of its own when this is not root:
+# this user is its root, and this user's range of /etc/subuid and /etc/subgid its other
+# users (root runs CMD as itself). Whatever CMD mounts and starts ends with it. Fails with one sentence where the kernel or
 # /etc/subuid do not allow that.
 ns_run() {
     if [ "$(id -u)" -eq 0 ]; then
-        unshare --mount --propagation private --pid --fork --kill-child -- "$@"
+        unshare --mount --propagation private --pid --fork --mount-proc --kill-child -- "$@"
         return
     fi
     if ! unshare --map-auto --map-root-user true 2>/dev/null; then
         echo "The Debian roots need user namespaces with a range of /etc/subuid and /etc/subgid for $(id -un), which this machine does not allow: add one (as root: usermod --add-subuids 100000-165535 --add-subgids 100000-165535 $(id -un)), allow user namespaces (sysctl user.max_user_namespaces, and kernel.unprivileged_userns_clone or kernel.apparmor_restrict_unprivileged_userns where the kernel has them), or run this as root." >&2
         return 1
     fi
-    unshare --map-auto --map-root-user --mount --propagation private --pid --fork --kill-child -- "$@"
+    unshare --map-auto --map-root-user --mount --propagation private --pid --fork --mount-proc \
+        --kill-child -- "$@"
 }
 
 # debian_root SUITE DIR [ARCH]: makes DIR (new or empty) a brand-new minimal root of
