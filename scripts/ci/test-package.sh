@@ -232,8 +232,10 @@ test_root() {
         "$deb" "$tests_tree/" -- chroot "$root" >"$out.log" 2>&1; then
         echo "ok    autopkgtest: $(paste -sd ' ' "$out/summary" | tr -s ' ')"
     else
-        echo "FAIL  autopkgtest on $name; its log ($out/log) from the tests on:"
-        sed -n '/^autopkgtest \[[^]]*\]: test /,$p' "$out/log" 2>/dev/null | tail -n 60 ||
+        # What each failed test said before its verdict, without apt's lines.
+        echo "FAIL  autopkgtest on $name: each failed test's last lines (its whole log: $out/log):"
+        grep -E -B 15 '^[a-z][a-z-]* +FAIL' "$out/log" 2>/dev/null |
+            grep -vE '^(Setting up|Processing|Preparing|Unpacking|Selecting|\(Reading|Get:|Ign:|Removing autopkgtest)' ||
             tail -n 40 "$out.log"
         failed=1
     fi
