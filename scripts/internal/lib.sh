@@ -455,8 +455,9 @@ ns_run() {
         echo "The Debian roots need user namespaces with a range of /etc/subuid and /etc/subgid for $(id -un), which this machine does not allow: add one (as root: usermod --add-subuids 100000-165535 --add-subgids 100000-165535 $(id -un)), allow user namespaces (sysctl user.max_user_namespaces, and kernel.unprivileged_userns_clone or kernel.apparmor_restrict_unprivileged_userns where the kernel has them), or run this as root." >&2
         return 1
     fi
+    # (As root there, with root's programs on PATH: piuparts, chroot.)
     unshare --map-auto --map-root-user --mount --propagation private --pid --fork --mount-proc \
-        --kill-child -- "$@"
+        --kill-child -- env PATH="$PATH:/usr/local/sbin:/usr/sbin:/sbin" "$@"
 }
 
 # debian_root SUITE DIR [ARCH]: makes DIR (new or empty) a brand-new minimal root of
