@@ -29,8 +29,9 @@
 # $KELVARINE_CACHE/roots/. Each root's output goes to build-package-tools/root-TARGET.log
 # and is shown when all have ended; piuparts' and autopkgtest's whole logs are kept there
 # (piuparts-TARGET.log, autopkgtest-TARGET/), and the board's capture as
-# kelvarine-TARGET.png. piuparts and autopkgtest run as root of a user namespace where this
-# is not root. To run the arm64 roots' programs, binfmt_misc (mounted here first if it is
+# kelvarine-TARGET.png. autopkgtest runs as root of a user namespace where this is not
+# root; piuparts needs root itself, and is left out, with a sentence, where this is not
+# root. To run the arm64 roots' programs, binfmt_misc (mounted here first if it is
 # not, and unmounted again) gets qemu-user-static's entry for arm64 for the time of the
 # test, unless it has it: that alone needs root (sudo otherwise), and the amd64 roots
 # alone (scripts/ci/test-package.sh bullseye bookworm trixie sid) need none.
@@ -214,11 +215,17 @@ test_root() {
     debian_root "$suite" "$root" "$arch"
     echo "=== $name in new Debian $suite roots${arch:+ for $arch}:" \
         "$(in_root "$root" sh -c '. /etc/os-release; echo "$PRETTY_NAME, $(dpkg --print-architecture)"')"
-    # piuparts works on a copy of the root, which stays brand-new for autopkgtest.
+    # piuparts works on a copy of the root, which stays brand-new for autopkgtest. The
+    # debconf of Debian 13 and later leaves its folder tmp.ci behind, which is none of
+    # the package's doing. (ns_run: a /proc of its own, in which piuparts finds none of
+    # the other roots' processes.)
     local log=$tools/piuparts-$target.log
-    if ns_run piuparts --existing-chroot="$root" --mirror="$(debian_mirror)" -d "$suite" \
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "skip  piuparts needs root (it makes /dev/ptmx and /dev/null in its root with mknod, which a user namespace may not do): run this as root for it"
+    elif ns_run piuparts --existing-chroot="$root" --mirror="$(debian_mirror)" -d "$suite" \
         --tmpdir="${TMPDIR:-/var/tmp}" --bindmount="$repo" \
-        --extra-repo="deb [trusted=yes] file://$repo ./" "$deb" >"$log" 2>&1; then
+        --extra-repo="deb [trusted=yes] file://$repo ./" \
+        --ignore=/var/cache/debconf/tmp.ci/ "$deb" >"$log" 2>&1; then
         echo "ok    piuparts: $(grep -o 'PASS: .*' "$log" | paste -sd ' ')"
     else
         echo "FAIL  piuparts on $name; the end of its log ($log):"
