@@ -556,18 +556,13 @@ in_root() {
 
 # with_root_mounts DIR CMD [ARG...]: runs CMD, on this machine, as root of ns_run's
 # namespaces, with the machine's /dev and /sys bound into the root DIR and a /proc of its
-# own there. Each folder that ROOT_BINDS names (a space-separated list of the machine's
-# folders) is bound at the same place inside. The mounts, and every process CMD started,
-# end with the call.
+# own there. The mounts, and every process CMD started, end with the call.
 with_root_mounts() {
-    ns_run env ROOT_BINDS="${ROOT_BINDS:-}" bash -c '
+    ns_run bash -c '
         dir=$1
         shift
         mount --rbind /dev "$dir/dev" && mount --rbind /sys "$dir/sys" || exit 1
         mount -t proc proc "$dir/proc" 2>/dev/null || mount --rbind /proc "$dir/proc" || exit 1
-        for bind in $ROOT_BINDS; do
-            mkdir -p "$dir$bind" && mount --rbind "$bind" "$dir$bind" || exit 1
-        done
         exec "$@"
     ' with_root_mounts "$@"
 }
