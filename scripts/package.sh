@@ -8,11 +8,14 @@
 #
 # Each Debian package is built in a brand-new root of Debian 11, the oldest Debian the
 # program supports, whatever this machine's release, so that one package serves Debian 11
-# and every later one (needs root, sudo otherwise). The tree's files are copied into the
-# root, and scripts/internal/build-deb.sh builds there with Debian's hardening flags, proves
-# from the program that they took and lints the package with Debian 11's lintian, whose
-# errors and warnings fail. "deb" is this machine's architecture; "arm64" is cross-built
-# with Debian's cross compiler and arm64 packages. A Debian package in dist/ that was built
+# and every later one (made by mmdebstrap --mode=unshare: no root needed where user
+# namespaces are allowed; ns_run in scripts/internal/lib.sh says what to do where they are
+# not). The tree's files are copied into the root, and scripts/internal/build-deb.sh builds
+# there with Debian's hardening flags, proves from the build's log (blhc; the log is kept
+# as build-package[-arm64]/build.log) and from the program that they took and lints the
+# package with Debian 11's lintian, whose errors and warnings fail. "deb" is this
+# machine's architecture; "arm64" is cross-built with Debian's cross compiler and arm64
+# packages. A Debian package in dist/ that was built
 # from the same files at the same commit time is kept (delete it to build it again). The
 # Windows and web builds are those of scripts/build-windows.sh and scripts/build-web.sh.
 # Several packages are built at once, each into the log in its build folder
@@ -148,6 +151,8 @@ deb_in_root() {
         out=$(dist_of "$dir")
         mkdir -p "$dir/dist" "$dir/$(deb_folder "$arch")"
         cp "$root$inside/dist/$deb" "$root$inside/dist/$deb.sha256" "$dir/dist/"
+        # The build's log, which blhc read there (blhc --bindnow build-package/build.log).
+        cp "$root$inside/$(deb_folder "$arch")/build.log" "$dir/$(deb_folder "$arch")/"
         { echo "$stamp" && (cd "$dir/dist" && sha256sum "$deb"); } \
             >"$dir/$(deb_folder "$arch")/package.stamp"
         echo "Built $out/$deb"

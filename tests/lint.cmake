@@ -1,5 +1,6 @@
 # Debian's linters over what is not C++: pyflakes3 over every Python file of scripts/ and
-# tests/, and shellcheck over every shell script (scripts/, packaging/, .ci/run), following
+# tests/, and shellcheck over every shell script (scripts/, packaging/, the package's own
+# tests, .ci/run), following
 # their `source`s. The checks shellcheck leaves out for all scripts are in .shellcheckrc,
 # each with its reason; one left out in a single place says why there.
 #   cmake -DROOT=<source tree> -DPYFLAKES=<pyflakes3> -DSHELLCHECK=<shellcheck> -P lint.cmake
@@ -13,7 +14,10 @@ endif()
 
 file(GLOB_RECURSE python RELATIVE ${ROOT} ${ROOT}/scripts/*.py ${ROOT}/tests/*.py)
 file(GLOB_RECURSE shell RELATIVE ${ROOT} ${ROOT}/scripts/*.sh ${ROOT}/packaging/*.sh)
-list(APPEND shell .ci/run)
+# The package's autopkgtest tests: every file of debian/tests/ but its control file.
+file(GLOB package_tests RELATIVE ${ROOT} ${ROOT}/packaging/debian/tests/*)
+list(REMOVE_ITEM package_tests packaging/debian/tests/control)
+list(APPEND shell ${package_tests} .ci/run)
 list(LENGTH python python_count)
 list(LENGTH shell shell_count)
 if(python_count EQUAL 0 OR shell_count LESS 2)

@@ -53,7 +53,7 @@ waited=$(cat "$cache".one.log "$cache".two.log | grep -c '^Waiting while another
     fail "neither run waited for the other"
 
 roots=$cache/roots
-[ -s "$roots/bookworm-minbase.tar.gz" ] && tar -tzf "$roots/bookworm-minbase.tar.gz" ./etc/os-release >/dev/null &&
+[ -s "$roots/bookworm-root.tar.zst" ] && tar -tf "$roots/bookworm-root.tar.zst" ./etc/os-release >/dev/null &&
     ok "the tarball is whole" || fail "no whole tarball in $roots"
 ls "$roots"/bookworm-archives/hello_*.deb >/dev/null 2>&1 &&
     ok "the roots' download of hello is kept" || fail "hello's package is not among the kept downloads"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the README's two commands on another Debian suite, as a new user of it would: in a
-# brand-new minimal root of SUITE (debootstrap --variant=minbase from this machine's own
+# brand-new minimal root of SUITE (mmdebstrap --variant=minbase from this machine's own
 # mirror), into which the project is cloned, with git there as a user who cloned has it.
 # There the test command runs whole, as a user runs it: the Release build and its suite, the
 # scripts' own tests among them, then the AddressSanitizer + UBSan build and its suite, on
@@ -16,11 +16,12 @@
 #
 # What is tested is the committed HEAD of this clone (uncommitted changes are not). The
 # root is made under ${TMPDIR:-/var/tmp} and deleted afterwards, whatever the outcome; its
-# first debootstrap is kept in $KELVARINE_CACHE/roots/, and so are the packages its apt
-# downloads (debian_root in scripts/internal/lib.sh), so a second run downloads nothing it
-# has. The screenshot and sway's capture are kept as build/kelvarine-SUITE-run.png and
-# build/kelvarine-SUITE-sway.png. KELVARINE_JOBS is passed on into the root. Needs root
-# (sudo otherwise).
+# tarball is kept in $KELVARINE_CACHE/roots/, and so are the packages its apt downloads
+# (debian_root in scripts/internal/lib.sh), so a second run downloads nothing it has. The
+# screenshot and sway's capture are kept as build/kelvarine-SUITE-run.png and
+# build/kelvarine-SUITE-sway.png. KELVARINE_JOBS is passed on into the root. Needs no root
+# where user namespaces are allowed (ns_run in lib.sh says what to do where they are not),
+# but mmdebstrap, uidmap, zstd and git installed.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/internal/lib.sh

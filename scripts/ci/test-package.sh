@@ -2,18 +2,20 @@
 # Builds the Debian packages (scripts/package.sh deb arm64, each in a Debian 11 root, where
 # the hardening is proven from the program and lintian's errors and warnings fail), and the
 # previous version's packages from a scratch commit of this clone's HEAD with a lower
-# version (build-package-previous/). Each package is installed as a user would, with
-# `apt-get install ./kelvarine_….deb` and apt's defaults, and nothing else, into brand-new
-# minimal roots side by side: the amd64 package into Debian 11, 12, 13 and unstable, the
-# arm64 package into Debian 11 and 12 for arm64, whose programs run under qemu-user. In
-# each root, `kelvarine` from PATH must show the exact board on an X server of this machine
-# (a private Xvfb for each root, its socket bound into the root), captured and checked
-# here, with the window class of its desktop entry, and a window manager's close request
-# must end it with status 0 and no output; a purge must leave none of the package's files
-# behind; the suite's own desktop-file-validate and appstreamcli validate must pass on the
-# package's files; an upgrade from the previous version's package must leave every file as
-# the package has it (dpkg --verify) and its purge nothing. The amd64 roots of Debian 12,
-# 13 and unstable run their lintian on both packages (Debian 11's ran in the build roots).
+# version (build-package-previous/), and tests each package as Debian tests its own, in
+# brand-new minimal roots side by side: the amd64 package in Debian 11, 12, 13 and
+# unstable, the arm64 package in Debian 11 and 12 for arm64, whose programs run under
+# qemu-user. In each:
+#   - piuparts installs the package into a copy of the root, purges it, and fails on a
+#     file left behind or changed (debsums); then it installs the previous version from
+#     an apt repository of it alone, upgrades that to this package, checks again and purges;
+#   - autopkgtest runs the package's own tests (packaging/debian/tests/) on the installed
+#     package: `kelvarine` from PATH shows the exact board on a virtual display, with the
+#     window class of its desktop entry, and a window manager's close request ends it with
+#     status 0 and no output; the icons, desktop entry and AppStream metadata are there
+#     and pass the suite's desktop-file-validate and appstreamcli validate;
+#   - in the amd64 roots of Debian 12, 13 and unstable, their lintian on both packages
+#     (Debian 11's ran in the build roots; scripts/internal/package-root.sh).
 # Here, hardening-check must pass for both programs: all it checks but the control-flow
 # check, which on amd64 must say exactly "no, not found!" (the start files and C library
 # of every Debian carry no IBT or shadow-stack mark, so neither can the program) and
@@ -22,13 +24,17 @@
 #   scripts/ci/test-package.sh [SUITE|SUITE-arm64 ...]
 #   (default: bullseye bookworm trixie sid bullseye-arm64 bookworm-arm64)
 #
-# Each root is made under ${TMPDIR:-/var/tmp} and deleted afterwards; its first debootstrap
-# and the packages its apt downloads are kept in $KELVARINE_CACHE/roots/. Each root's
-# output goes to build-package-tools/root-TARGET.log and is shown when all have ended; the
-# last capture of each is kept as build-package-tools/kelvarine-TARGET.png. To run the
-# arm64 roots' programs, binfmt_misc (mounted here first if it is not, and unmounted again)
-# gets qemu-user-static's entry for arm64 for the time of the test, unless it has it.
-# Needs root (sudo otherwise).
+# Each root is made under ${TMPDIR:-/var/tmp} and deleted afterwards; its tarball
+# (mmdebstrap --mode=unshare) and the packages its apt downloads are kept in
+# $KELVARINE_CACHE/roots/. Each root's output goes to build-package-tools/root-TARGET.log
+# and is shown when all have ended; piuparts' and autopkgtest's whole logs are kept there
+# (piuparts-TARGET.log, autopkgtest-TARGET/), and the board's capture as
+# kelvarine-TARGET.png. autopkgtest runs as root of a user namespace where this is not
+# root; piuparts needs root itself, and is left out, with a sentence, where this is not
+# root. To run the arm64 roots' programs, binfmt_misc (mounted here first if it is
+# not, and unmounted again) gets qemu-user-static's entry for arm64 for the time of the
+# test, unless it has it: that alone needs root (sudo otherwise), and the amd64 roots
+# alone (scripts/ci/test-package.sh bullseye bookworm trixie sid) need none.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/internal/lib.sh
@@ -46,8 +52,7 @@ for target in "${targets[@]}"; do
     *) [[ " ${kinds[*]} " == *" deb "* ]] || kinds+=(deb) ;;
     esac
 done
-need_packages git qemu-user-static devscripts "${BUILD_PACKAGES[@]}" "${XWIN_PACKAGES[@]}" \
-    xvfb x11-utils
+need_packages git qemu-user-static devscripts dpkg-dev autopkgtest piuparts debsums
 tools=build-package-tools
 mkdir -p "$tools"
 
@@ -109,18 +114,8 @@ make_previous() {
 }
 make_previous
 
-# kelvarine-xwin waits for the window, captures it and closes it as a window manager does,
-# and kelvarine-check-board checks the capture; they run here, on the X servers the roots'
-# programs show on. They are built, and every root's tarball made, while the packages are
-# built.
-build_tools() {
-    cmake -S . -B "$tools" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-        -DKELVARINE_XTOOLS=ON -DKELVARINE_BENCHMARKS=OFF >/dev/null &&
-        cmake --build "$tools" --parallel "$BUILD_JOBS" \
-            --target kelvarine-xwin kelvarine-check-board >/dev/null
-}
-build_tools >"$tools/tools.log" 2>&1 &
-helpers=($!)
+# Every root's tarball is made while the packages are built.
+helpers=()
 suite_of() { echo "${1%-arm64}"; }
 arch_of() { [[ $1 == *-arm64 ]] && echo arm64 || true; }
 for target in "${targets[@]}"; do
@@ -133,14 +128,10 @@ for job in "${helpers[@]}"; do
     wait "$job" || status=1
 done
 if [ $status != 0 ]; then
-    cat "$tools"/tools.log "$tools"/tarball-*.log
-    echo "package: the packages, the tools or the roots' tarballs could not be made"
+    cat "$tools"/tarball-*.log
+    echo "package: the packages or the roots' tarballs could not be made"
     exit 1
 fi
-xwin=$tools/kelvarine-xwin
-# The window as the board's facts state it.
-source build-package-tools/board.env
-title=$KELVARINE_WINDOW_TITLE
 
 failed=0
 ok() { echo "ok    $*"; }
@@ -152,14 +143,12 @@ fail() {
 # package_of DIST ARCH: the package of that architecture in DIST.
 package_of() { ls "$1"/kelvarine_*_"$2".deb; }
 own=$(dpkg --print-architecture)
-current_amd64='' previous_amd64='' current_arm64='' previous_arm64=
+current_amd64='' current_arm64=
 if [[ " ${kinds[*]} " == *" deb "* ]]; then
     current_amd64=$(package_of dist "$own")
-    previous_amd64=$(package_of "$previous/dist" "$own")
 fi
 if [[ " ${kinds[*]} " == *" arm64 "* ]]; then
     current_arm64=$(package_of dist arm64)
-    previous_arm64=$(package_of "$previous/dist" arm64)
 fi
 
 # hardening DEB ARCH: hardening-check on the package's program: position independence,
@@ -186,91 +175,85 @@ hardening() {
 [ -z "$current_amd64" ] || hardening "$current_amd64" "$own"
 [ -z "$current_arm64" ] || hardening "$current_arm64" arm64
 
-# shows_board LABEL WAIT: the window of the board's title on this X display shows the
-# exact board (the window may be mapped before its first frame: the board has WAIT seconds
-# more), with the window class kelvarine; then a close request.
-shows_board() {
-    local label=$1 wait=$2 shown=0 verdict="no capture" shot
-    shot=$(mktemp --suffix=.png)
-    for _ in $(seq $((wait * 2))); do
-        if verdict=$("$xwin" shot "$title" "$shot" 2>&1 &&
-            "$tools/kelvarine-check-board" "$shot" 2>&1); then
-            shown=1
-            break
-        fi
-        sleep 0.5
-    done
-    [ $shown = 1 ] && ok "the window shows the board: $verdict" ||
-        fail "the window's picture: $verdict"
-    cp "$shot" "$tools/kelvarine-$label.png" 2>/dev/null || true
-    rm -f "$shot"
-    local class
-    class=$(LC_ALL=C xprop -name "$title" WM_CLASS 2>&1)
-    [ "$class" = 'WM_CLASS(STRING) = "kelvarine", "kelvarine"' ] &&
-        ok "window class kelvarine, as the desktop entry says" || fail "window class: $class"
-    "$xwin" close "$title"
-}
+# The package's own tests (packaging/debian/tests/), in a source tree of this tree's
+# files with them as its debian/tests/, for autopkgtest.
+tests_tree=$tools/tests-tree
+rm -rf "$tests_tree"
+copy_tree "$tests_tree"
+mkdir -p "$tests_tree/debian"
+cp -r packaging/debian/tests "$tests_tree/debian/"
 
-# test_root TARGET: the whole test of TARGET's package in a brand-new root of its suite,
-# on an X server of its own. Its status is 0 when every check passed.
+# previous_repo ARCH: the apt repository of the previous version's ARCH package alone, the
+# "archive" that piuparts' upgrade test installs from (made below).
+previous_repo() { echo "$PWD/$tools/previous-$1"; }
+for arch in ${current_amd64:+"$own"} ${current_arm64:+arm64}; do
+    repo=$(previous_repo "$arch")
+    rm -rf "$repo" && mkdir -p "$repo"
+    cp "$(package_of "$previous/dist" "$arch")" "$repo/"
+    (cd "$repo" && dpkg-scanpackages --multiversion . >Packages 2>/dev/null)
+done
+
+# test_root TARGET: TARGET's package tested in brand-new roots of its suite: by piuparts
+# (installed, purged, nothing left behind, no file changed; then the previous version
+# installed from its repository, upgraded to this one, checked and purged again), by its
+# own autopkgtest tests, and in the amd64 roots but Debian 11's by the suite's lintian.
+# Its status is 0 when every one passed.
 test_root() {
-    local target=$1 suite arch deb old wait=60 name
-    failed=0
+    local target=$1 suite arch deb repo name failed=0 wait=60
     suite=$(suite_of "$target") arch=$(arch_of "$target")
     if [ "$arch" = arm64 ]; then
-        deb=$current_arm64 old=$previous_arm64
+        deb=$current_arm64
         # Under qemu-user every start takes longer.
         wait=240
     else
-        deb=$current_amd64 old=$previous_amd64
+        deb=$current_amd64
     fi
+    repo=$(previous_repo "${arch:-$own}")
     name=$(basename "$deb")
     root=$(mktemp -d "${TMPDIR:-/var/tmp}/kelvarine-package.XXXXXX")
-    trap 'stop_xvfb || true; as_root umount "$root/tmp/.X11-unix" 2>/dev/null || true; remove_root "$root" || true' EXIT
-    start_xvfb
+    trap 'remove_root "$root" || true' EXIT
     debian_root "$suite" "$root" "$arch"
-    local work=$root/root/kelvarine-test inside=/root/kelvarine-test
-    mkdir -p "$work"
-    cp "$deb" "$old" scripts/internal/package-root.sh "$work/"
-    echo "=== $name in a new Debian $suite root${arch:+ for $arch}:" \
+    echo "=== $name in new Debian $suite roots${arch:+ for $arch}:" \
         "$(in_root "$root" sh -c '. /etc/os-release; echo "$PRETTY_NAME, $(dpkg --print-architecture)"')"
-    in_root "$root" bash "$inside/package-root.sh" install "$inside/$name" || return 1
-    # This machine's X server, seen from the root through its socket.
-    as_root mkdir -p "$root/tmp/.X11-unix"
-    as_root mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
-    # As a user starts it, from PATH in a working directory of its own, with the runtime
-    # folder a desktop session has (without one SDL 3 complains on standard error); its
-    # process id is this machine's, since a root shares the process table.
-    in_root "$root" env DISPLAY="$DISPLAY" sh -c 'cd "$(mktemp -d)" &&
-        export XDG_RUNTIME_DIR="$(mktemp -d)" && echo $$ >/root/kelvarine-test/pid &&
-        exec kelvarine >/root/kelvarine-test/out.txt 2>/root/kelvarine-test/err.txt' &
-    local job=$!
-    if "$xwin" wait "$title" "$wait"; then
-        shows_board "$target" "$wait"
+    # piuparts works on a copy of the root, which stays brand-new for autopkgtest. The
+    # debconf of Debian 13 and later leaves its folder tmp.ci behind, which is none of
+    # the package's doing. (ns_run: a /proc of its own, in which piuparts finds none of
+    # the other roots' processes.)
+    local log=$tools/piuparts-$target.log
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "skip  piuparts needs root (it makes /dev/ptmx and /dev/null in its root with mknod, which a user namespace may not do): run this as root for it"
+    elif ns_run piuparts --existing-chroot="$root" --mirror="$(debian_mirror)" -d "$suite" \
+        --tmpdir="${TMPDIR:-/var/tmp}" --bindmount="$repo" \
+        --extra-repo="deb [trusted=yes] file://$repo ./" \
+        --ignore=/var/cache/debconf/tmp.ci/ "$deb" >"$log" 2>&1; then
+        echo "ok    piuparts: $(grep -o 'PASS: .*' "$log" | paste -sd ' ')"
     else
-        fail "no window titled $title within $wait s"
+        echo "FAIL  piuparts on $name; the end of its log ($log):"
+        grep -E 'FAIL|ERROR' "$log" | head -n 40
+        tail -n 20 "$log"
+        failed=1
     fi
-    local status=0
-    if ! wait_ended "$job" "$wait"; then
-        fail "kelvarine still runs $wait s after the close request"
-        kill -9 "$(cat "$work/pid")" 2>/dev/null || true
-    fi
-    wait "$job" || status=$?
-    local out err
-    out=$(cat "$work/out.txt" 2>/dev/null) err=$(cat "$work/err.txt" 2>/dev/null)
-    if [ "$status" = 0 ] && [ -z "$out" ] && [ -z "$err" ]; then
-        ok "the close request ended it with status 0 and no output"
+    local out=$tools/autopkgtest-$target
+    rm -rf "$out"
+    if with_root_mounts "$root" autopkgtest -U -q -o "$out" --env=KELVARINE_TEST_WAIT=$wait \
+        "$deb" "$tests_tree/" -- chroot "$root" >"$out.log" 2>&1; then
+        echo "ok    autopkgtest: $(paste -sd ' ' "$out/summary" | tr -s ' ')"
     else
-        fail "after the close request: status $status, output '$out', errors '$err'"
+        # What each failed test said before its verdict, without apt's lines.
+        echo "FAIL  autopkgtest on $name: each failed test's last lines (its whole log: $out/log):"
+        grep -E -B 15 '^[a-z][a-z-]* +FAIL' "$out/log" 2>/dev/null |
+            grep -vE '^(Setting up|Processing|Preparing|Unpacking|Selecting|\(Reading|Get:|Ign:|Removing autopkgtest)' ||
+            tail -n 40 "$out.log"
+        failed=1
     fi
-    as_root umount "$root/tmp/.X11-unix"
-    in_root "$root" bash "$inside/package-root.sh" purge-and-validate "$inside/$name" || failed=1
-    in_root "$root" bash "$inside/package-root.sh" upgrade "$inside/$(basename "$old")" \
-        "$inside/$name" || failed=1
+    cp "$out/artifacts/kelvarine.png" "$tools/kelvarine-$target.png" 2>/dev/null || true
     # Debian 11's lintian ran where the packages were built; an arm64 package is linted in
     # the amd64 root of its suite.
     if [ -z "$arch" ] && [ "$suite" != bullseye ]; then
-        local debs=("$inside/$name")
+        local work=$root/root/kelvarine-lint inside=/root/kelvarine-lint debs=()
+        mkdir -p "$work"
+        cp "$deb" scripts/internal/package-root.sh packaging/debian/tests/appstream-remarks "$work/"
+        debs+=("$inside/$name")
         [ -z "$current_arm64" ] || {
             cp "$current_arm64" "$work/"
             debs+=("$inside/$(basename "$current_arm64")")

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # The Debian package's build, run by scripts/package.sh inside the brand-new Debian root it
 # makes for it (as root; nowhere else):
-#   build-deb.sh ARCH TREE
+#   build-deb.sh ARCH TREE [--packages-only]
 # In TREE, a copy of a source tree, it builds the program for ARCH (the root's own
 # architecture, or arm64 cross-built from Debian's own arm64 packages) with Debian's
 # hardening flags in build-package[-ARCH]/, proves from the unstripped program that they
-# took (check-hardening.sh beside this script), makes the package with CPack into dist/,
+# took (blhc from the build's log, check-hardening.sh beside this script from the
+# program), makes the package with CPack into dist/,
 # and lints it with this suite's lintian, run as the user nobody: an error or a warning
 # fails. The optimisation level is dpkg-buildflags' -O2 (CMake's Release level, -O3, is
-# left out).
+# left out). With --packages-only it installs what the build needs, and stops.
 set -euo pipefail
 arch=$1
 here=$(cd "$(dirname "$0")" && pwd)
@@ -20,7 +21,7 @@ own=$(dpkg --print-architecture)
 if [ "$arch" = "$own" ]; then
     prefix=
     folder=build-package
-    need_packages "${BUILD_PACKAGES[@]}" appstream dpkg-dev file lintian
+    need_packages "${BUILD_PACKAGES[@]}" appstream dpkg-dev file lintian blhc
 else
     [ "$arch" = arm64 ] || {
         echo "build-deb.sh: only arm64 is cross-built, not $arch" >&2
@@ -31,9 +32,13 @@ else
     folder=build-package-$arch
     dpkg --print-foreign-architectures | grep -qx "$arch" || dpkg --add-architecture "$arch"
     # The cross compiler's binutils read the program for the check.
-    need_packages make cmake appstream dpkg-dev file lintian "g++-$triple" "libsdl2-dev:$arch"
+    need_packages make cmake appstream dpkg-dev file lintian blhc "g++-$triple" "libsdl2-dev:$arch"
     export DEB_HOST_ARCH=$arch
 fi
+[ "${3:-}" != --packages-only ] || exit 0
+# Every file and folder made under one umask, as dpkg-buildpackage does (CPack takes the
+# staged files' modes), whatever the caller's.
+umask 022
 
 # deb_flags VARIABLE: dpkg-buildflags' value of VARIABLE with every hardening feature, plus
 # what newer dpkg adds to +all: stack-clash protection and control-flow protection (x86-64:
@@ -92,7 +97,23 @@ if [ -n "$warnings" ] || [ "$newest" != "$(project_version)" ]; then
         "$(project_version))${warnings:+, with warnings}" >&2
     exit 1
 fi
-cmake --build "$folder" --parallel "$BUILD_JOBS" --target kelvarine >/dev/null
+# The build's log, every compiler and linker command in it, for blhc, which reads a log
+# from dpkg-buildpackage's line that names the architecture on.
+echo "dpkg-buildpackage: info: host architecture $arch" >"$folder/build.log"
+cmake --build "$folder" --parallel "$BUILD_JOBS" --target kelvarine --verbose >>"$folder/build.log" 2>&1 || {
+    tail -n 40 "$folder/build.log" >&2
+    echo "the build failed in $PWD/$folder" >&2
+    exit 1
+}
+# blhc reads the flags of every command in the log against what Debian's hardening asks
+# for, immediate binding too (--bindnow; position independence is the compiler's default,
+# which blhc knows); check-hardening.sh reads the program.
+if ! report=$(blhc --bindnow "$folder/build.log" 2>&1); then
+    echo "$report"
+    echo "blhc found commands without Debian's hardening flags in $PWD/$folder/build.log" >&2
+    exit 1
+fi
+echo "blhc $(blhc --version 2>/dev/null | awk 'NR == 1 { print $2 }'): every compiler and linker command of $folder/build.log has Debian's hardening flags"
 bash "$here/check-hardening.sh" "$folder/kelvarine" "$arch" "$prefix"
 rm -rf "$folder/cpack" dist
 mkdir dist

@@ -2,12 +2,12 @@
 # Every kind of step by which the scripts fill the shared cache ($KELVARINE_CACHE), one after
 # another, with the functions the scripts use; scripts/ci/test-cache.sh starts two of these
 # at once on one empty cache:
-#   - a brand-new Debian 12 root (debian_root: the first run debootstraps the tarball) whose
+#   - a brand-new Debian 12 root (debian_root: the first run makes the tarball) whose
 #     apt installs a small package, kept among the root's downloads when it is removed;
 #   - Debian's source of SDL2 (sdl_source);
 #   - SDL2 built from it with SDL's CMake (build_sdl_from_source under cache_fill, as for
 #     Windows, s390x and the web), here for this machine with its dummy drivers alone.
-# Needs root (sudo otherwise), as debian_root does.
+# Needs user namespaces or root, as debian_root does.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/internal/lib.sh

@@ -517,44 +517,51 @@ debian_mirror() {
     echo "${uri:-http://deb.debian.org/debian}"
 }
 
+# ns_run CMD [ARG...]: runs CMD in mount and process namespaces of its own (its /proc shows
+# its own processes alone), as root of a user namespace of its own when this is not root:
+# this user is its root, and this user's range of /etc/subuid and /etc/subgid its other
+# users (root runs CMD as itself). Whatever CMD mounts and starts ends with it. Fails with one sentence where the kernel or
+# /etc/subuid do not allow that.
+ns_run() {
+    if [ "$(id -u)" -eq 0 ]; then
+        unshare --mount --propagation private --pid --fork --mount-proc --kill-child -- "$@"
+        return
+    fi
+    if ! unshare --map-auto --map-root-user true 2>/dev/null; then
+        echo "The Debian roots need user namespaces with a range of /etc/subuid and /etc/subgid for $(id -un), which this machine does not allow: add one (as root: usermod --add-subuids 100000-165535 --add-subgids 100000-165535 $(id -un)), allow user namespaces (sysctl user.max_user_namespaces, and kernel.unprivileged_userns_clone or kernel.apparmor_restrict_unprivileged_userns where the kernel has them), or run this as root." >&2
+        return 1
+    fi
+    # (As root there, with root's programs on PATH: piuparts, chroot.)
+    unshare --map-auto --map-root-user --mount --propagation private --pid --fork --mount-proc \
+        --kill-child -- env PATH="$PATH:/usr/local/sbin:/usr/sbin:/sbin" "$@"
+}
+
 # debian_root SUITE DIR [ARCH]: makes DIR (new or empty) a brand-new minimal root of
-# Debian SUITE, made by debootstrap --variant=minbase from the machine's own mirror, for
-# ARCH (a Debian architecture; the machine's own when not given). A root of another
-# architecture runs its programs under qemu-user, which binfmt_misc must have registered
-# (as scripts/ci/test-package.sh does). The first root of a suite and architecture is kept
-# as a tarball in $KELVARINE_CACHE/roots/ (SUITE-minbase.tar.gz for the machine's own
-# architecture, SUITE-ARCH-minbase.tar.gz for another) and later roots are unpacked from
-# it. Inside the root, apt accepts a suite whose Release file is past its date, and what
-# it downloads is kept in $KELVARINE_CACHE/roots/SUITE[-ARCH]-archives/: a new root's apt
-# starts with those packages in a folder of its own, and remove_root adds what it
-# downloaded, so a later root of the suite downloads nothing it has. Needs root.
+# Debian SUITE for ARCH (a Debian architecture; the machine's own when not given), unpacked
+# from its tarball (root_tarball). A root of another architecture runs its programs under
+# qemu-user, which binfmt_misc must have registered (as scripts/ci/test-package.sh does).
+# What the root's apt downloads is kept in $KELVARINE_CACHE/roots/SUITE[-ARCH]-archives/:
+# a new root's apt starts with those packages in a folder of its own, and remove_root adds
+# what it downloaded, so a later root of the suite downloads nothing it has. Unpacked as
+# root of a user namespace (ns_run): the root's files belong to this user and its
+# subordinate ids, and are changed and deleted through in_root and remove_root.
 debian_root() {
     local suite=$1 dir=$2 arch=${3:-} name tarball
     name=$(root_name "$suite" "$arch")
     tarball=$(root_tarball "$suite" "$arch") || return 1
     mkdir -p "$dir"
-    as_root tar -C "$dir" --numeric-owner -xzf "$tarball"
+    # (Device nodes cannot be made in a user namespace; in_root binds the machine's /dev.)
     # A root that others cannot enter (mktemp's mode) keeps apt's own user out of it.
-    as_root chmod 0755 "$dir"
-    echo 'Acquire::Check-Valid-Until "false";' |
-        as_root tee "$dir/etc/apt/apt.conf.d/99kelvarine-no-valid-until" >/dev/null
-    as_root cp /etc/resolv.conf "$dir/etc/resolv.conf" 2>/dev/null || true
+    ns_run sh -c 'tar -C "$1" --numeric-owner --exclude="./dev/*" -xf "$2" &&
+        chmod 0755 "$1" && cp /etc/resolv.conf "$1/etc/resolv.conf"' sh "$dir" "$tarball" ||
+        return 1
     # apt allows one user of its folder at a time, so each root has its own, filled with
     # links to the packages kept so far (copies where the cache is on another file system).
     local archives="$KELVARINE_CACHE/roots/$name-archives" apt_dir=$dir/var/cache/apt/archives
     mkdir -p "$archives" "$apt_dir/partial"
     find "$archives" -maxdepth 1 -name '*.deb' -type f -exec sh -c \
         'for f; do ln "$f" "$0/" 2>/dev/null || cp "$f" "$0/"; done' "$apt_dir" {} +
-    echo "$archives" | as_root tee "$dir/.kelvarine-archives" >/dev/null
-    # Minimal roots delete what apt downloaded after every install.
-    as_root rm -f "$dir/etc/apt/apt.conf.d/docker-clean"
-    echo 'Binary::apt::APT::Keep-Downloaded-Packages "true";' |
-        as_root tee "$dir/etc/apt/apt.conf.d/99kelvarine-keep-debs" >/dev/null
-    # A root lives for one test: dpkg need not sync every file it writes, and man-db (which
-    # lintian brings) need not index the manual pages, which takes it half a minute.
-    echo force-unsafe-io | as_root tee "$dir/etc/dpkg/dpkg.cfg.d/99kelvarine-unsafe-io" >/dev/null
-    echo 'man-db man-db/auto-update boolean false' |
-        as_root chroot "$dir" debconf-set-selections
+    echo "$archives" >"$dir/.kelvarine-archives"
 }
 
 # root_name SUITE [ARCH]: the name of SUITE's roots for ARCH in the cache: SUITE for the
@@ -565,11 +572,12 @@ root_name() {
     if [ -z "${2:-}" ] || [ "$2" = "$own" ]; then echo "$1"; else echo "$1-$2"; fi
 }
 
-# root_tarball SUITE [ARCH]: the kept tarball of SUITE's minimal root for ARCH (see
-# debian_root), debootstrapped first when it is missing. Prints its path.
+# root_tarball SUITE [ARCH]: the kept tarball of SUITE's minimal root for ARCH,
+# $KELVARINE_CACHE/roots/SUITE[-ARCH]-root.tar.zst, made first when it is missing
+# (make_root_tarball). Prints its path.
 root_tarball() {
     local tarball own
-    tarball="$KELVARINE_CACHE/roots/$(root_name "$1" "${2:-}")-minbase.tar.gz"
+    tarball="$KELVARINE_CACHE/roots/$(root_name "$1" "${2:-}")-root.tar.zst"
     own=$(dpkg --print-architecture 2>/dev/null || true)
     if [ ! -s "$tarball" ]; then
         with_lock "$tarball.lock" make_root_tarball "$1" "${2:-$own}" "$tarball" >&2 || return 1
@@ -577,87 +585,71 @@ root_tarball() {
     echo "$tarball"
 }
 
-# make_root_tarball SUITE ARCH TARBALL: debootstraps a minimal root of SUITE for ARCH and
-# packs it as TARBALL (written aside and moved into place), unless TARBALL is there already.
+# make_root_tarball SUITE ARCH TARBALL: a minimal root of SUITE for ARCH from the machine's
+# own mirror, made by mmdebstrap --mode=unshare (no root needed where user namespaces are
+# allowed) and packed as TARBALL (written aside and moved into place), unless TARBALL is
+# there already. Its settings live inside the root alone: its apt accepts a suite whose
+# Release file is past its date and keeps what it downloads; dpkg need not sync every
+# file it writes, and man-db (which lintian brings) need not index the manual pages, which
+# takes it half a minute, since a root lives for one test.
 make_root_tarball() {
     local suite=$1 arch=$2 tarball=$3
     [ -s "$tarball" ] && return 0
-    need_packages debootstrap || return 1
-    local work mirror
-    work=$(mktemp -d "${TMPDIR:-/var/tmp}/kelvarine-debootstrap.XXXXXX") || return 1
+    need_packages mmdebstrap uidmap zstd || return 1
+    # (mmdebstrap runs a root of another architecture's programs under qemu-user.)
+    [ "$arch" = "$(dpkg --print-architecture)" ] || need_packages arch-test || return 1
+    ns_run true || return 1
+    local part=${tarball%.tar.zst}.part.tar.zst mirror log
     mirror=$(debian_mirror)
+    log=${tarball%.tar.zst}.log
+    mkdir -p "$(dirname "$tarball")" || return 1
     echo "Making a minimal Debian $suite for $arch from $mirror (once; kept in $tarball)"
-    if ! as_root debootstrap --variant=minbase ${arch:+--arch="$arch"} "$suite" "$work" \
-        "$mirror" >"$work.log" 2>&1; then
-        echo "debootstrap of $suite for $arch failed; the end of its log:"
-        tail -n 20 "$work.log"
-        as_root rm -rf "$work" "$work.log"
+    if ! mmdebstrap --mode=unshare --variant=minbase --architectures="$arch" \
+        --aptopt='Acquire::Check-Valid-Until "false"' \
+        --aptopt='Binary::apt::APT::Keep-Downloaded-Packages "true"' \
+        --dpkgopt=force-unsafe-io \
+        --customize-hook='echo "man-db man-db/auto-update boolean false" | chroot "$1" debconf-set-selections' \
+        "$suite" "$part" "$mirror" >"$log" 2>&1; then
+        echo "mmdebstrap of $suite for $arch failed; the end of its log:"
+        tail -n 20 "$log"
+        rm -f "$part" "$log"
         return 1
     fi
-    as_root rm -f "$work.log"
-    as_root rm -rf "$work"/var/cache/apt/archives/*.deb "$work"/var/lib/apt/lists/*_Packages
-    mkdir -p "$(dirname "$tarball")" &&
-        as_root tar -C "$work" --numeric-owner -czf "$tarball.part" . &&
-        mv "$tarball.part" "$tarball" || {
-        as_root rm -rf "$work" "$tarball.part"
-        return 1
-    }
-    as_root rm -rf "$work"
+    rm -f "$log"
+    mv "$part" "$tarball"
 }
 
-# in_root DIR CMD [ARG...]: runs CMD chrooted in DIR as root, with the machine's /proc, /sys
-# and /dev bound in for the time of the call, in a clean environment (HOME=/root, CI kept).
+# in_root DIR CMD [ARG...]: runs CMD chrooted in DIR as its root (in a user namespace where
+# this is not root: ns_run), with the mounts of with_root_mounts, in a clean environment
+# (HOME=/root, CI kept).
 in_root() {
-    local dir=$1 rc=0
+    local dir=$1
     shift
-    bind_root "$dir"
-    as_root chroot "$dir" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" \
-        PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin ${CI:+CI=$CI} \
-        "$@" || rc=$?
-    unbind_root "$dir"
-    return $rc
+    with_root_mounts "$dir" /usr/sbin/chroot "$dir" /usr/bin/env -i HOME=/root LANG=C.UTF-8 \
+        TERM="${TERM:-dumb}" PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+        ${CI:+CI=$CI} "$@"
 }
 
-# bind_root DIR / unbind_root DIR: the machine's /proc, /sys and /dev inside DIR. The
-# bindings follow the machine's mounts but never propagate back to them.
-bind_root() {
-    local dir=$1 what
-    for what in proc sys dev; do
-        mountpoint -q "$dir/$what" && continue
-        as_root mkdir -p "$dir/$what"
-        as_root mount --rbind "/$what" "$dir/$what"
-        as_root mount --make-rslave "$dir/$what"
-    done
+# with_root_mounts DIR CMD [ARG...]: runs CMD, on this machine, as root of ns_run's
+# namespaces, with the machine's /dev and /sys bound into the root DIR and a /proc of its
+# own there. The mounts, and every process CMD started, end with the call.
+with_root_mounts() {
+    ns_run bash -c '
+        dir=$1
+        shift
+        mount --rbind /dev "$dir/dev" && mount --rbind /sys "$dir/sys" || exit 1
+        mount -t proc proc "$dir/proc" 2>/dev/null || mount --rbind /proc "$dir/proc" || exit 1
+        exec "$@"
+    ' with_root_mounts "$@"
 }
 
-unbind_root() {
-    local dir=$1 what
-    for what in dev sys proc; do
-        mountpoint -q "$dir/$what" || continue
-        as_root umount -R "$dir/$what" 2>/dev/null || as_root umount -R -l "$dir/$what"
-    done
-}
-
-# remove_root DIR: unbinds whatever is still mounted in DIR (the machine's file systems,
-# anything a caller bound in), adds the packages that its apt downloaded to the kept ones,
-# and deletes it.
+# remove_root DIR: adds the packages that its apt downloaded to the kept ones, and deletes
+# it (as in_root's root, which owns its files).
 remove_root() {
     local dir=$1
     [ -d "$dir" ] || return 0
-    unbind_root "$dir"
-    local real mount
-    real=$(realpath "$dir")
-    # Deepest first, so that each one's parent is still there.
-    while read -r mount; do
-        as_root umount "$mount" 2>/dev/null || as_root umount -l "$mount"
-    done < <(awk -v root="$real/" 'index($2 "/", root) == 1 { print $2 }' /proc/mounts | LC_ALL=C sort -r)
-    # Nothing may be deleted through a binding that is somehow still there.
-    if grep -q " $real/" /proc/mounts; then
-        echo "remove_root: $dir still has mounts; not deleting it" >&2
-        return 1
-    fi
     keep_root_downloads "$dir"
-    as_root rm -rf "$dir"
+    ns_run rm -rf "$dir"
 }
 
 # keep_root_downloads DIR: moves the packages that DIR's apt downloaded into the kept folder
