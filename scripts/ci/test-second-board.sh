@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Another board, to show that nothing but cmake/BoardFacts.cmake states the board: the
-# release preset's build in build-board2/, with a window of another size (not square), other
-# cells, pitch, drawn size and colours, and an icon drawn for it (packaging/make-icons.sh).
+# release preset's build in build-board2/, with a window of another title and size (not
+# square), other cells, pitch, drawn size and colours, and an icon drawn for it
+# (packaging/make-icons.sh).
 # On it run the suite but the scripts' own tests (the real program on Xvfb, fluxbox's
 # forced sizes, the checkers, the icon), the program under weston (scripts/ci/test-wayland.sh),
 # sway (scripts/ci/test-sway.sh wayland), GNOME and KWin (scripts/ci/test-desktops.sh).
@@ -19,7 +20,7 @@ need_cmake
 started=$SECONDS
 board_build=build-board2
 board=(
-    -DKELVARINE_WINDOW_WIDTH=600 -DKELVARINE_WINDOW_HEIGHT=500
+    -DKELVARINE_WINDOW_TITLE="Second board" -DKELVARINE_WINDOW_WIDTH=600 -DKELVARINE_WINDOW_HEIGHT=500
     -DKELVARINE_BOARD_CELLS=25 -DKELVARINE_CELL_PITCH=20 -DKELVARINE_CELL_SIZE=16
     -DKELVARINE_BACKGROUND_COLOUR=FF101828 -DKELVARINE_BACKGROUND_NAME="dark blue"
     -DKELVARINE_STATE_COLOURS="FF2050C0 FFE0A000 FF00A0A0"

@@ -45,8 +45,10 @@ import time
 import dbus
 from PIL import Image
 
-# The compositors' one output, set in main() from the window's size (output_for).
+# The compositors' one output, set in main() from the window's size (output_for), and the
+# window's title as a JavaScript string, from board.env.
 OUTPUT = (1920, 1080)
+TITLE = "''"
 
 
 def output_for(size):
@@ -77,13 +79,15 @@ def wait_for(what, probe, limit=30.0):
         time.sleep(0.1)
 
 
-def board_size(work):
+def board_facts(work):
+    """(the window's size, its title) from board.env."""
     facts = {}
     with open(os.path.join(work, "board.env"), encoding="utf-8") as env:
         for line in env:
             name, _, value = line.strip().partition("=")
-            facts[name] = value
-    return int(facts["KELVARINE_WINDOW_WIDTH"]), int(facts["KELVARINE_WINDOW_HEIGHT"])
+            facts[name] = value.strip("'")
+    size = int(facts["KELVARINE_WINDOW_WIDTH"]), int(facts["KELVARINE_WINDOW_HEIGHT"])
+    return size, facts["KELVARINE_WINDOW_TITLE"]
 
 
 class Program:
@@ -262,7 +266,7 @@ class Gnome(Compositor):
     def window(self):
         text = self.eval(
             "(() => { const w = global.get_window_actors().map(a => a.meta_window)"
-            ".find(w => w.title === 'Kelvarine'); if (!w) return '';"
+            f".find(w => w.title === {TITLE}); if (!w) return '';"
             " const f = w.get_frame_rect(), b = w.get_buffer_rect();"
             " return JSON.stringify({frame: [f.x, f.y, f.width, f.height],"
             " buffer: [b.x, b.y, b.width, b.height], fullscreen: w.is_fullscreen()}); })()")
@@ -274,7 +278,7 @@ class Gnome(Compositor):
 
     def window_action(self, action):
         self.eval("global.get_window_actors().map(a => a.meta_window)"
-                  f".find(w => w.title === 'Kelvarine').{action}")
+                  f".find(w => w.title === {TITLE}).{action}")
 
     def place_on_whole_pixels(self, info):
         frame, buffer = info["frame"], info["buffer"]
@@ -355,7 +359,7 @@ class KWin(Compositor):
         mark = f"kelvarine-{self.scripts}"
         path = os.path.join(self.work, f"{mark}.js")
         with open(path, "w", encoding="utf-8") as js:
-            js.write("const w = workspace.clientList().find(c => c.caption === 'Kelvarine')"
+            js.write(f"const w = workspace.clientList().find(c => c.caption === {TITLE})"
                      " || null;\n"
                      f"print('{mark} ' + (() => {{ {body} }})());\n")
         self.scripting.loadScript(path, mark, signature="ss")
@@ -451,7 +455,7 @@ def run_scale(desktop, work, scale, want_driver, size):
         if driver != want_driver:
             fail(f"{desktop.name}: with both displays the program took {driver}, "
                  f"expected {want_driver}")
-        wait_for("the compositor shows no window Kelvarine", desktop.window)
+        wait_for("the compositor shows no window of the program's title", desktop.window)
         info = settled(desktop)
         if desktop.place_on_whole_pixels(info):
             say(f"{desktop.name} at scale {scale_text(scale)} placed the window on half "
@@ -501,9 +505,10 @@ def main():
     parser.add_argument("--scales", required=True)
     parser.add_argument("--fractional", action="store_true")
     args = parser.parse_args()
-    size = board_size(args.work)
-    global OUTPUT
+    size, title = board_facts(args.work)
+    global OUTPUT, TITLE
     OUTPUT = output_for(size)
+    TITLE = json.dumps(title)
     scales = [float(s) for s in args.scales.split(",")]
     if args.desktop == "gnome":
         desktop = Gnome(args.work, args.fractional)
