@@ -40,10 +40,15 @@ gnome | kwin) desktops=("$1") ;;
 esac
 
 # GNOME's shell, KWin, their Xwayland, the buses and gsettings, Python's D-Bus and Pillow for
-# the checks, Mesa for SDL's renderer, and libdecor's cairo plugin for SDL's frame on GNOME.
-DESKTOP_PACKAGES=(gnome-shell kwin-wayland xwayland dbus-daemon dbus-bin libglib2.0-bin
-    python3-dbus python3-pil libegl-mesa0 libgl1-mesa-dri libdecor-0-plugin-1-cairo xkb-data)
-need_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${DESKTOP_PACKAGES[@]}"
+# the checks, Mesa for SDL's renderer, libdecor's cairo plugin for SDL's frame on GNOME, and
+# KWin's Breeze decoration, so that KWin draws the frame itself as Plasma does (KWin 6.3
+# without a decoration plugin asks for a frame of the client's own, and SDL 2.32's window
+# then waits in SDL_CreateWindow for ever).
+DESKTOP_PACKAGES=(gnome-shell kwin-wayland kwin-style-breeze xwayland dbus-daemon dbus-bin
+    libglib2.0-bin python3-dbus python3-pil libegl-mesa0 libgl1-mesa-dri
+    libdecor-0-plugin-1-cairo xkb-data)
+need_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${DISPLAY_PACKAGES[@]}" \
+    "${DESKTOP_PACKAGES[@]}"
 need_cmake
 preset_configure release >/dev/null
 preset_build release --target kelvarine kelvarine_sdl_probe kelvarine-sdl-driver \
