@@ -40,15 +40,22 @@ gnome | kwin) desktops=("$1") ;;
 esac
 
 # GNOME's shell, KWin, their Xwayland, the buses and gsettings, Python's D-Bus and Pillow for
-# the checks, Mesa for SDL's renderer, libdecor's cairo plugin for SDL's frame on GNOME, and
-# KWin's Breeze decoration, so that KWin draws the frame itself as Plasma does (KWin 6.3
-# without a decoration plugin asks for a frame of the client's own, and SDL 2.32's window
-# then waits in SDL_CreateWindow for ever).
-DESKTOP_PACKAGES=(gnome-shell kwin-wayland kwin-style-breeze xwayland dbus-daemon dbus-bin
-    libglib2.0-bin python3-dbus python3-pil libegl-mesa0 libgl1-mesa-dri
-    libdecor-0-plugin-1-cairo xkb-data)
+# the checks, Mesa for SDL's renderer, libdecor's cairo plugin for SDL's frame, and Xvfb (a
+# KWin 6 without a render node runs nested on one, see desktop_check.py).
+DESKTOP_PACKAGES=(gnome-shell kwin-wayland xwayland dbus-daemon dbus-bin libglib2.0-bin
+    python3-dbus python3-pil libegl-mesa0 libgl1-mesa-dri libdecor-0-plugin-1-cairo xkb-data)
 need_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${DISPLAY_PACKAGES[@]}" \
     "${DESKTOP_PACKAGES[@]}"
+# Without a decoration plugin KWin asks every window for a frame of its own. KWin 5.27 then
+# shows SDL's libdecor frame; beneath KWin 6, SDL 2.32's libdecor window waits in
+# SDL_CreateWindow for ever. So KWin 6 gets Breeze's frame, which it draws itself, as on
+# Plasma. (KWin 5.27 with Breeze at scale 1.5 puts the frame on half pixels and draws the
+# window one pixel below where it reports it.) KWin's version is its package's: the binary
+# itself may not run here (see below).
+kwin_version=$(dpkg-query -W -f='${Version}' kwin-wayland 2>/dev/null | sed 's/^[0-9]*://')
+if [ "${kwin_version%%.*}" -ge 6 ] 2>/dev/null; then
+    need_packages kwin-style-breeze
+fi
 need_cmake
 preset_configure release >/dev/null
 preset_build release --target kelvarine kelvarine_sdl_probe kelvarine-sdl-driver \

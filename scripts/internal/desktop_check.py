@@ -345,6 +345,8 @@ class KWin(Compositor):
             self.stop()
             KWin.nested = True
             self.start()
+        if KWin.nested:
+            self.nested_scale(scale)
 
     def start(self):
         scale = self.scale
@@ -394,8 +396,6 @@ class KWin(Compositor):
                                  capture_output=True, text=True, check=False).stdout.split()
         self.name = "KWin " + (version[-1] if version else "?")
         self.scripts = 0
-        if KWin.nested:
-            self.nested_scale(scale)
 
     def nested_scale(self, scale):
         """A nested KWin 6 takes its output's scale from the settings it keeps in
