@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Shows the real program on the desktops most users run, headless: under GNOME's compositor
 # (gnome-shell --headless with one virtual 1920 x 1080 output) and under KDE Plasma's
-# (kwin_wayland --virtual), each with its Xwayland, at output scales 1, 1.5 and 2.
+# (kwin_wayland --virtual, or nested on an Xvfb where KWin 6 has no render node), each with
+# its Xwayland, at output scales 1, 1.5 and 2.
 # scripts/internal/desktop_check.py runs each: with nothing named, the program must take
 # Wayland on SDL 2.26 and later (expected_driver), else the driver a plain SDL program
 # takes; its window must be the board's size (build/board.env) in the desktop's units,
@@ -22,7 +23,8 @@
 # must be a mount point, for unshare to make that namespace's mounts private). GNOME's Eval and
 # Screenshot interfaces open only in its unsafe mode, which a small extension of the
 # test's own turns on. Debian's kwin_wayland carries the file capability cap_sys_resource,
-# which a container may refuse to execute; the copy carries none.
+# which a container may refuse to execute; the copy carries none (and keeps the name, under
+# which alone KWin 6 finds its Qt platform plugin).
 #
 # Environment: KELVARINE_NO_INSTALL=1 skips installing packages (see scripts/internal/lib.sh).
 set -euo pipefail

@@ -31,7 +31,10 @@ first.
 
 KWin (kwin_wayland --virtual): one KWin per scale; window facts and actions through
 scripts loaded on /Scripting (their print() lines read from KWin's log), the capture
-through org.kde.KWin.ScreenShot2.CaptureWorkspace.
+through org.kde.KWin.ScreenShot2.CaptureWorkspace. Where KWin composites --virtual with
+QPainter (KWin 6 without a render node), which has no ScreenShot2, it runs nested on a
+private Xvfb instead (--x11-display), captured from that X server, its scale set through
+kwinoutputconfig.json.
 """
 
 import argparse
