@@ -482,7 +482,7 @@ class KWin(Compositor):
             "org.kde.KWin.ScreenShot2")
         read, write = os.pipe()
         reply = screenshot.CaptureWorkspace({"native-resolution": True},
-                                                 dbus.types.UnixFd(write))
+                                            dbus.types.UnixFd(write))
         os.close(write)
         data = b""
         with os.fdopen(read, "rb") as pipe:
