@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Shows the real program on the desktops most users run, headless: under GNOME's compositor
 # (gnome-shell --headless with one virtual 1920 x 1080 output) and under KDE Plasma's
-# (kwin_wayland --virtual), each with its Xwayland, at output scales 1, 1.5 and 2.
+# (kwin_wayland --virtual, or nested on an Xvfb where KWin 6 has no render node), each with
+# its Xwayland, at output scales 1, 1.5 and 2.
 # scripts/internal/desktop_check.py runs each: with nothing named, the program must take
 # Wayland on SDL 2.26 and later (expected_driver), else the driver a plain SDL program
 # takes; its window must be the board's size (build/board.env) in the desktop's units,
@@ -22,7 +23,8 @@
 # must be a mount point, for unshare to make that namespace's mounts private). GNOME's Eval and
 # Screenshot interfaces open only in its unsafe mode, which a small extension of the
 # test's own turns on. Debian's kwin_wayland carries the file capability cap_sys_resource,
-# which a container may refuse to execute; the copy carries none.
+# which a container may refuse to execute; the copy carries none (and keeps the name, under
+# which alone KWin 6 finds its Qt platform plugin).
 #
 # Environment: KELVARINE_NO_INSTALL=1 skips installing packages (see scripts/internal/lib.sh).
 set -euo pipefail
@@ -40,10 +42,22 @@ gnome | kwin) desktops=("$1") ;;
 esac
 
 # GNOME's shell, KWin, their Xwayland, the buses and gsettings, Python's D-Bus and Pillow for
-# the checks, Mesa for SDL's renderer, and libdecor's cairo plugin for SDL's frame on GNOME.
+# the checks, Mesa for SDL's renderer, libdecor's cairo plugin for SDL's frame, and Xvfb (a
+# KWin 6 without a render node runs nested on one, see desktop_check.py).
 DESKTOP_PACKAGES=(gnome-shell kwin-wayland xwayland dbus-daemon dbus-bin libglib2.0-bin
     python3-dbus python3-pil libegl-mesa0 libgl1-mesa-dri libdecor-0-plugin-1-cairo xkb-data)
-need_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${DESKTOP_PACKAGES[@]}"
+need_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${DISPLAY_PACKAGES[@]}" \
+    "${DESKTOP_PACKAGES[@]}"
+# Without a decoration plugin KWin asks every window for a frame of its own. KWin 5.27 then
+# shows SDL's libdecor frame; beneath KWin 6, SDL 2.32's libdecor window waits in
+# SDL_CreateWindow for ever. So KWin 6 gets Breeze's frame, which it draws itself, as on
+# Plasma. (KWin 5.27 with Breeze at scale 1.5 puts the frame on half pixels and draws the
+# window one pixel below where it reports it.) KWin's version is its package's: the binary
+# itself may not run here (see below).
+kwin_version=$(dpkg-query -W -f='${Version}' kwin-wayland 2>/dev/null | sed 's/^[0-9]*://')
+if [ "${kwin_version%%.*}" -ge 6 ] 2>/dev/null; then
+    need_packages kwin-style-breeze
+fi
 need_cmake
 program_build kelvarine kelvarine_sdl_probe kelvarine-sdl-driver kelvarine-check-board
 

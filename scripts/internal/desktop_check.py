@@ -32,7 +32,10 @@ first.
 
 KWin (kwin_wayland --virtual): one KWin per scale; window facts and actions through
 scripts loaded on /Scripting (their print() lines read from KWin's log), the capture
-through org.kde.KWin.ScreenShot2.CaptureWorkspace.
+through org.kde.KWin.ScreenShot2.CaptureWorkspace. Where KWin composites --virtual with
+QPainter (KWin 6 without a render node), which has no ScreenShot2, it runs nested on a
+private Xvfb instead (--x11-display), captured from that X server, its scale set through
+kwinoutputconfig.json.
 """
 
 import argparse
@@ -43,7 +46,7 @@ import sys
 import time
 
 import dbus
-from PIL import Image
+from PIL import Image, ImageGrab
 
 # The compositors' one output, set in main() from the window's size (output_for), and the
 # window's title as a JavaScript string, from board.env.
@@ -156,6 +159,37 @@ def plain_driver(work, env):
     if run.returncode != 0:
         fail(f"a plain SDL program could not start beside the desktop: {run.stdout}")
     return run.stdout.strip()
+
+
+def start_xvfb(log):
+    """A private Xvfb of the output's size on a free display; its process and display."""
+    read, write = os.pipe()
+    process = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0",
+                                "%dx%dx24" % OUTPUT, "-nolisten", "tcp"],
+                               pass_fds=(write,), stdout=log, stderr=subprocess.STDOUT)
+    os.close(write)
+    with os.fdopen(read, encoding="utf-8") as number:
+        display = number.readline().strip()
+    if not display:
+        fail(f"Xvfb did not start (its log: {log.name})")
+    return process, f":{display}"
+
+
+def write_output_config(work, connector, scale):
+    """KWin 6's own settings for one output of OUTPUT's size, named `connector`, at
+    `scale`, in the home of the user it runs as."""
+    config = [
+        {"name": "outputs", "data": [{
+            "connectorName": connector, "scale": scale,
+            "mode": {"width": OUTPUT[0], "height": OUTPUT[1], "refreshRate": 60000}}]},
+        {"name": "setups", "data": [{"lidClosed": False, "outputs": [{
+            "enabled": True, "outputIndex": 0, "position": {"x": 0, "y": 0},
+            "priority": 0}]}]},
+    ]
+    home = os.path.join(work, "home", ".config")
+    os.makedirs(home, exist_ok=True)
+    with open(os.path.join(home, "kwinoutputconfig.json"), "w", encoding="utf-8") as f:
+        json.dump(config, f)
 
 
 def scale_text(scale):
@@ -308,27 +342,57 @@ class Gnome(Compositor):
 
 
 class KWin(Compositor):
+    # KWin 6 without a render node composites its --virtual output with QPainter, and then
+    # offers no ScreenShot2. Where it does so, every KWin after the first runs nested on an
+    # Xvfb of the output's size (--x11-display) and is captured from that X server's screen.
+    nested = False
+    connector = None
+
     def __init__(self, work, scale):
         self.work = work
+        self.scale = scale
         self.pixels_per_stage = scale
         self.units_per_stage = 1.0
         self.log_path = os.path.join(work, f"kwin-{scale_text(scale)}.log")
+        self.xvfb = None
+        self.start()
+        if not KWin.nested and self.compositing() == "qpainter":
+            say(f"{self.name} composites its virtual output with QPainter, which has no "
+                "ScreenShot2: it runs nested on an Xvfb, captured from there")
+            self.stop()
+            KWin.nested = True
+            self.start()
+        if KWin.nested:
+            self.nested_scale(scale)
+
+    def start(self):
+        scale = self.scale
         self.log = open(self.log_path, "wb")
-        env_file = os.path.join(work, f"kwin-{scale_text(scale)}.env")
+        backend = ["--virtual"]
+        if KWin.nested:
+            if KWin.connector is not None:
+                write_output_config(self.work, KWin.connector, scale)
+            self.xvfb, self.x_display = start_xvfb(self.log)
+            backend = ["--x11-display", self.x_display]
+        env_file = os.path.join(self.work, f"kwin-{scale_text(scale)}.env")
+        if os.path.exists(env_file):
+            os.unlink(env_file)
         env = dict(os.environ, KWIN_SCREENSHOT_NO_PERMISSION_CHECKS="1",
                    QT_LOGGING_RULES="kwin_scripting.debug=true")
         # KWin starts the program given after its options (one word: it splits the line on
         # spaces itself) with DISPLAY and WAYLAND_DISPLAY set, once its Xwayland is up:
         # that one writes them down.
-        tell = os.path.join(work, f"kwin-environment-{scale_text(scale)}")
+        tell = os.path.join(self.work, f"kwin-environment-{scale_text(scale)}")
         with open(tell, "w", encoding="utf-8") as script:
             script.write(f'#!/bin/sh\nprintf "%s\\n%s\\n" "$DISPLAY" "$WAYLAND_DISPLAY"'
                          f' >"{env_file}.part" && mv "{env_file}.part" "{env_file}"\n')
         os.chmod(tell, 0o755)
+        # The output's size is in the desktop's units; a nested KWin's X window is its size
+        # in pixels.
+        size = [round(v / scale) for v in OUTPUT]
         self.process = subprocess.Popen(
-            [os.path.join(work, "bin", "kwin_wayland"), "--virtual",
-             # Its virtual output's size is in the desktop's units.
-             "--width", str(round(OUTPUT[0] / scale)), "--height", str(round(OUTPUT[1] / scale)),
+            [os.path.join(self.work, "bin", "kwin_wayland"), *backend,
+             "--width", str(size[0]), "--height", str(size[1]),
              "--scale", scale_text(scale),
              "--xwayland", "--no-lockscreen", "--socket", "kelvarine-kwin", tell],
             env=env, stdout=self.log, stderr=subprocess.STDOUT)
@@ -342,16 +406,47 @@ class KWin(Compositor):
         with open(env_file, encoding="utf-8") as f:
             display, wayland = f.read().split("\n")[:2]
         self.env = {"DISPLAY": display, "WAYLAND_DISPLAY": wayland}
-        bus = dbus.SessionBus()
-        self.scripting = dbus.Interface(bus.get_object("org.kde.KWin", "/Scripting"),
+        self.bus = dbus.SessionBus()
+        self.scripting = dbus.Interface(self.bus.get_object("org.kde.KWin", "/Scripting"),
                                         "org.kde.kwin.Scripting")
-        self.screenshot = dbus.Interface(
-            bus.get_object("org.kde.KWin", "/org/kde/KWin/ScreenShot2"),
-            "org.kde.KWin.ScreenShot2")
-        version = subprocess.run([os.path.join(work, "bin", "kwin_wayland"), "--version"],
+        version = subprocess.run([os.path.join(self.work, "bin", "kwin_wayland"), "--version"],
                                  capture_output=True, text=True, check=False).stdout.split()
         self.name = "KWin " + (version[-1] if version else "?")
         self.scripts = 0
+
+    def nested_scale(self, scale):
+        """A nested KWin 6 takes its output's scale from the settings it keeps in
+        kwinoutputconfig.json, by the output's connector name, not from --scale: once that
+        name is known, the settings are written before KWin starts, and KWin restarted where
+        its output is not yet at that scale."""
+        if KWin.connector is None:
+            KWin.connector = self.script("return workspace.screens[0].name;")
+        logical = [round(v / scale) for v in OUTPUT]
+        if self.output_size() == logical:
+            return
+        self.stop()
+        write_output_config(self.work, KWin.connector, scale)
+        self.start()
+        if self.output_size() != logical:
+            fail(f"{self.name} nested on Xvfb: its output is {self.output_size()} in the "
+                 f"desktop's units at scale {scale_text(scale)}, expected {logical}")
+
+    def output_size(self):
+        return json.loads(self.script(
+            "const g = workspace.screens[0].geometry; return JSON.stringify([g.width, g.height]);"))
+
+    def compositing(self):
+        """KWin's compositor: gl2 or qpainter."""
+        return str(self.bus.get_object("org.kde.KWin", "/Compositor").Get(
+            "org.kde.kwin.Compositing", "compositingType",
+            dbus_interface="org.freedesktop.DBus.Properties"))
+
+    def stop(self):
+        super().stop()
+        if self.xvfb is not None:
+            self.xvfb.terminate()
+            self.xvfb.wait()
+            self.xvfb = None
 
     def script(self, body):
         """Runs `body` (with `w`, the program's window, or null) in KWin; its print() lines."""
@@ -359,8 +454,9 @@ class KWin(Compositor):
         mark = f"kelvarine-{self.scripts}"
         path = os.path.join(self.work, f"{mark}.js")
         with open(path, "w", encoding="utf-8") as js:
-            js.write(f"const w = workspace.clientList().find(c => c.caption === {TITLE})"
-                     " || null;\n"
+            # KWin 6 lists its windows with windowList(); 5 with clientList().
+            js.write("const w = (workspace.windowList ? workspace.windowList()"
+                     f" : workspace.clientList()).find(c => c.caption === {TITLE}) || null;\n"
                      f"print('{mark} ' + (() => {{ {body} }})());\n")
         self.scripting.loadScript(path, mark, signature="ss")
         self.scripting.start()
@@ -391,9 +487,16 @@ class KWin(Compositor):
         self.window_action(f"fullScreen = {'true' if on else 'false'}")
 
     def capture(self, path):
+        if KWin.nested:
+            # The X server's own screen: KWin's output, at its physical pixels.
+            ImageGrab.grab(xdisplay=self.x_display).save(path)
+            return
+        screenshot = dbus.Interface(
+            self.bus.get_object("org.kde.KWin", "/org/kde/KWin/ScreenShot2"),
+            "org.kde.KWin.ScreenShot2")
         read, write = os.pipe()
-        reply = self.screenshot.CaptureWorkspace({"native-resolution": True},
-                                                 dbus.types.UnixFd(write))
+        reply = screenshot.CaptureWorkspace({"native-resolution": True},
+                                            dbus.types.UnixFd(write))
         os.close(write)
         data = b""
         with os.fdopen(read, "rb") as pipe:
