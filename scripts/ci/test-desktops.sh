@@ -78,7 +78,8 @@ trap cleanup EXIT
 chmod 755 "$work"
 mkdir -p "$work/bin" "$work/runtime" "$work/home" "$build_dir"/desktops
 cp "$build_dir"/kelvarine "$build_dir"/tests/kelvarine-sdl-driver "$build_dir"/tests/libkelvarine_sdl_probe.so \
-    "$build_dir"/kelvarine-check-board scripts/internal/desktop_check.py "$work/bin/"
+    "$build_dir"/kelvarine-check-board scripts/internal/desktop_check.py \
+    tests/support/board_facts.py "$work/bin/"
 cp /usr/bin/kwin_wayland "$work/bin/" # a copy carries no file capability
 cp "$build_dir"/board.env "$work/"
 extension=$work/home/.local/share/gnome-shell/extensions/kelvarine-unsafe@kelvarine.example

@@ -48,6 +48,11 @@ import time
 import dbus
 from PIL import Image, ImageGrab
 
+# The board's facts, read as the other checkers read them (test-desktops.sh puts
+# tests/support/board_facts.py beside this file).
+sys.dont_write_bytecode = True
+from board_facts import Board  # noqa: E402
+
 # The compositors' one output, set in main() from the window's size (output_for), and the
 # window's title as a JavaScript string, from board.env.
 OUTPUT = (1920, 1080)
@@ -84,13 +89,8 @@ def wait_for(what, probe, limit=30.0):
 
 def board_facts(work):
     """(the window's size, its title) from board.env."""
-    facts = {}
-    with open(os.path.join(work, "board.env"), encoding="utf-8") as env:
-        for line in env:
-            name, _, value = line.strip().partition("=")
-            facts[name] = value.strip("'")
-    size = int(facts["KELVARINE_WINDOW_WIDTH"]), int(facts["KELVARINE_WINDOW_HEIGHT"])
-    return size, facts["KELVARINE_WINDOW_TITLE"]
+    board = Board(os.path.join(work, "board.env"))
+    return (board.width, board.height), board.title
 
 
 class Program:
