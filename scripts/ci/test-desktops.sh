@@ -123,12 +123,7 @@ as_nobody=(setpriv --reuid="$uid" --regid="$gid" --clear-groups
 "${as_nobody[@]}" dbus-daemon --session --nofork --address="unix:path=$work/system-bus" \
     >/dev/null 2>&1 &
 system_bus=$!
-wait_written_socket() {
-    local deadline=$((SECONDS + 10))
-    while [ ! -S "$1" ] && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.1; done
-    [ -S "$1" ]
-}
-wait_written_socket "$work/system-bus" || fail "the private system bus did not come up"
+wait_for "$system_bus" 10 -S "$work/system-bus" || fail "the private system bus did not come up"
 
 want=$(expected_driver plain)
 started=$SECONDS

@@ -333,15 +333,20 @@ checks_end() {
     [ "$failures" -eq 0 ]
 }
 
-# wait_written FILE PID SECONDS: waits until FILE has something in it, while process PID
-# runs, for at most SECONDS; fails when it is still empty then.
-wait_written() {
-    local deadline=$((SECONDS + $3))
-    while [ ! -s "$1" ] && kill -0 "$2" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
+# wait_for PID SECONDS TEST...: waits until `test TEST...` holds, while process PID runs,
+# for at most SECONDS; fails when it does not hold then.
+wait_for() {
+    local pid=$1 deadline=$((SECONDS + $2))
+    shift 2
+    while ! test "$@" && kill -0 "$pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
         sleep 0.1
     done
-    [ -s "$1" ]
+    test "$@"
 }
+
+# wait_written FILE PID SECONDS: waits until FILE has something in it, while process PID
+# runs, for at most SECONDS; fails when it is still empty then.
+wait_written() { wait_for "$2" "$3" -s "$1"; }
 
 # wait_ended PID SECONDS: waits until process PID has ended, for at most SECONDS; fails
 # when it still runs then.
