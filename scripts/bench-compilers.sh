@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the benchmarks with GCC (the release build, build/) and with clang (the clang
-# build, build-clang/; cmake/builds/), runs the two programs one after the other, ROUNDS times
+# build, build-clang/; cmake/presets/), runs the two programs one after the other, ROUNDS times
 # in turn, and prints for each benchmark the median time under each compiler and the
 # median of the rounds' clang / GCC ratios. Above 1 clang's code is the slower.
 #

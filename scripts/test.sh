@@ -6,8 +6,8 @@
 # Environment: KELVARINE_NO_INSTALL=1 skips installing packages (it only names the
 # missing ones); without dpkg and apt-get nothing is installed either, and CMake finds
 # what it needs or says what is missing. apt-get's output goes to build/apt.log.
-# KELVARINE_PRESETS names the builds to run (default "release asan"), as the presets and
-# cmake/builds/ name them, configured as the presets configure them on any CMake
+# KELVARINE_PRESETS names the builds to run (default "release asan") by their presets,
+# configured with the presets' settings (cmake/presets/) on any CMake
 # (configure_build and run_tests in scripts/internal/lib.sh). KELVARINE_JOBS caps the
 # build jobs (default: one per processor) and CTest's (default: 4, as the test presets).
 set -euo pipefail

@@ -141,6 +141,11 @@ checks=$((checks + 1))
     echo "FAILED: scripts/run.sh configured the tests"
     failures=$((failures + 1))
 }
+# And the test command's configure after it gives that build/ its tests again (which this
+# tree's CMake then cannot find).
+check "  the release build's configure after it turns the tests on" 1 \
+    "find_package for module GTest called with REQUIRED" \
+    bash -c "cd '$tree' && source scripts/internal/lib.sh && configure_build release build"
 
 tree=$(fresh_tree by-hand "$work/sdl2-only.cmake")
 check "the README's by-hand build with SDL2 alone" 1 "Error in CSDL::Init : " \
@@ -255,14 +260,15 @@ CMAKE
 done
 
 # The test command fails, naming the build, when a test fails: in a project of no language
-# with this tree's builds and scripts, whose one test fails in the release build alone.
+# with this tree's presets' settings and scripts, whose one test fails in the release build
+# alone.
 failing=$work/failing-test
 mkdir -p "$failing/scripts"
 cp -r cmake "$failing/"
 cp -r scripts/test.sh scripts/internal "$failing/scripts/"
 cat >"$failing/CMakeLists.txt" <<'CMAKE'
 cmake_minimum_required(VERSION 3.18)
-include(cmake/Build.cmake)
+include(cmake/Presets.cmake)
 project(FailingTest NONE)
 enable_testing()
 add_test(NAME passes COMMAND sh -c true)

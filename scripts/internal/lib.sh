@@ -246,17 +246,17 @@ need_cmake() {
     fi
 }
 
-# build_folder NAME: the folder of build NAME (cmake/builds/NAME.cmake), as its preset has
-# it: build/ for the release build, build-NAME/ for the others.
+# build_folder NAME: the folder of the build of preset NAME (cmake/presets/NAME.cmake), as
+# the preset has it: build/ for release, build-NAME/ for the others.
 build_folder() {
     if [ "$1" = release ]; then echo build; else echo "build-$1"; fi
 }
 
-# configure_build NAME FOLDER [ARG...]: configures FOLDER as build NAME, as `cmake --preset`
-# does (the preset's one setting, KELVARINE_BUILD, names the build; cmake/Build.cmake), on
-# any CMake; the ARGs come after. Run from the source folder.
+# configure_build NAME FOLDER [ARG...]: configures FOLDER with preset NAME's settings as
+# `cmake --preset NAME` does, on any CMake: the preset's one setting, KELVARINE_PRESET,
+# names them (cmake/Presets.cmake). The ARGs come after. Run from the source folder.
 configure_build() {
-    cmake -S . -B "$2" -DKELVARINE_BUILD="$1" "${@:3}"
+    cmake -S . -B "$2" -DKELVARINE_PRESET="$1" "${@:3}"
 }
 
 # CTest's jobs in every script: KELVARINE_JOBS, or the test presets' 4.

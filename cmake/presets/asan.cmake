@@ -1,6 +1,6 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer, never recovering (the asan preset,
 # build-asan/): RelWithDebInfo, the tests (each labelled "sanitized"), no benchmarks, every
-# warning an error. (Read by cmake/Build.cmake; each setting FORCEd, see there.)
+# warning an error. (Read by cmake/Presets.cmake; each setting FORCEd, see there.)
 set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "Build type" FORCE)
 set(BUILD_TESTING ON CACHE BOOL "Build the test suite" FORCE)
 set(KELVARINE_SANITIZE ON CACHE BOOL "Build with ASan and UBSan" FORCE)

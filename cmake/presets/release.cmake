@@ -1,6 +1,6 @@
 # The Release build (the release preset, build/): the program, the X tools, the tests and,
 # when Google Benchmark is installed, the benchmarks; every warning an error.
-# (Read by cmake/Build.cmake; each setting FORCEd, see there.)
+# (Read by cmake/Presets.cmake; each setting FORCEd, see there.)
 set(CMAKE_BUILD_TYPE Release CACHE STRING "Build type" FORCE)
 set(BUILD_TESTING ON CACHE BOOL "Build the test suite" FORCE)
 set(KELVARINE_WERROR ON CACHE BOOL "Fail the build on any compiler warning" FORCE)

@@ -1,33 +1,34 @@
-# How a folder takes a build's settings (cmake/Build.cmake), on a small project of no language
-# with this tree's Build.cmake and two builds of its own (whose settings it declares, as the
-# project or CMake declares each setting of cmake/builds/), configured one step after another
-# in one folder: each step's command line, and what the cache must then hold (or the
-# configure's one sentence). A build named on the command line sets all its settings, over
-# what the folder had, but those given beside it; a configure that names none keeps them.
-#   cmake -DROOT=<source folder> -DWORK=<scratch folder> -P builds_test.cmake
+# How a folder takes a preset's settings (cmake/Presets.cmake), on a small project of no
+# language with this tree's Presets.cmake and two presets of its own (whose settings it
+# declares, as the project or CMake declares each setting of cmake/presets/), configured
+# one step after another in one folder: each step's command line, and what the cache must
+# then hold (or the configure's one sentence). A preset named on the command line sets all
+# its settings, over what the folder had, but those given beside it; a configure that names
+# none keeps them.
+#   cmake -DROOT=<source folder> -DWORK=<scratch folder> -P presets_test.cmake
 cmake_minimum_required(VERSION 3.18)
 set(project ${WORK}/project)
 file(REMOVE_RECURSE ${WORK})
-file(MAKE_DIRECTORY ${project}/cmake/builds)
-configure_file(${ROOT}/cmake/Build.cmake ${project}/cmake/Build.cmake COPYONLY)
+file(MAKE_DIRECTORY ${project}/cmake/presets)
+configure_file(${ROOT}/cmake/Presets.cmake ${project}/cmake/Presets.cmake COPYONLY)
 file(WRITE ${project}/CMakeLists.txt
-     "cmake_minimum_required(VERSION 3.18)\ninclude(cmake/Build.cmake)\nproject(Builds NONE)\n"
+     "cmake_minimum_required(VERSION 3.18)\ninclude(cmake/Presets.cmake)\nproject(Presets NONE)\n"
      "foreach(setting SHARED ONLY_one ONLY_two)\n  set(\${setting} \"\" CACHE STRING \"\")\nendforeach()\n")
-foreach(build one two)
-  file(WRITE ${project}/cmake/builds/${build}.cmake
-       "set(SHARED ${build} CACHE STRING \"\" FORCE)\nset(ONLY_${build} ${build} CACHE STRING \"\" FORCE)\n")
+foreach(preset one two)
+  file(WRITE ${project}/cmake/presets/${preset}.cmake
+       "set(SHARED ${preset} CACHE STRING \"\" FORCE)\nset(ONLY_${preset} ${preset} CACHE STRING \"\" FORCE)\n")
 endforeach()
 
 # Each step: its name, its command line's settings ("-" for none) split by "|", and the
 # cache entries it must leave (NAME=VALUE, split by "|"), or "fails: " and the sentence.
 set(steps
-  "a new folder takes the build|-DKELVARINE_BUILD=one|KELVARINE_BUILD=one|SHARED=one|ONLY_one=one"
-  "a setting given beside the build stays as given|-DKELVARINE_BUILD=one|-DSHARED=mine|SHARED=mine"
-  "the build named again sets it again|-DKELVARINE_BUILD=one|SHARED=one"
-  "a setting given without the build stays|-DSHARED=mine|SHARED=mine"
-  "a configure that names no build keeps the cache|-|SHARED=mine|KELVARINE_BUILD=one"
-  "another build sets its own over the folder's|-DKELVARINE_BUILD=two|KELVARINE_BUILD=two|SHARED=two|ONLY_two=two|ONLY_one=one"
-  "a build without its file|-DKELVARINE_BUILD=three|fails: No build named \"three\" (KELVARINE_BUILD): the builds are one, two (cmake/builds/)."
+  "a new folder takes the preset|-DKELVARINE_PRESET=one|KELVARINE_PRESET=one|SHARED=one|ONLY_one=one"
+  "a setting given beside the preset stays as given|-DKELVARINE_PRESET=one|-DSHARED=mine|SHARED=mine"
+  "the preset named again sets it again|-DKELVARINE_PRESET=one|SHARED=one"
+  "a setting given without the preset stays|-DSHARED=mine|SHARED=mine"
+  "a configure that names no preset keeps the cache|-|SHARED=mine|KELVARINE_PRESET=one"
+  "another preset sets its own over the folder's|-DKELVARINE_PRESET=two|KELVARINE_PRESET=two|SHARED=two|ONLY_two=two|ONLY_one=one"
+  "a preset without its file|-DKELVARINE_PRESET=three|fails: No preset named \"three\" (KELVARINE_PRESET): the presets are one, two (cmake/presets/)."
 )
 set(failures 0)
 foreach(step IN LISTS steps)
