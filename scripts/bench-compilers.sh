@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the benchmarks with GCC (the `release` preset, build/) and with clang (the
-# `clang` preset, build-clang/), runs the two programs one after the other, ROUNDS times
+# Builds the benchmarks with GCC (the release build, build/) and with clang (the clang
+# build, build-clang/; cmake/presets/), runs the two programs one after the other, ROUNDS times
 # in turn, and prints for each benchmark the median time under each compiler and the
 # median of the rounds' clang / GCC ratios. Above 1 clang's code is the slower.
 #
@@ -20,9 +20,9 @@ if [[ ${1:-} =~ ^[0-9]+$ ]]; then
 fi
 
 need_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${DISPLAY_PACKAGES[@]}" libbenchmark-dev clang python3
-for preset in release clang; do
-    cmake --preset "$preset" >/dev/null
-    cmake --build --preset "$preset" --parallel "$BUILD_JOBS" --target kelvarine_bench
+for name in release clang; do
+    configure_build "$name" "$(build_folder "$name")" >/dev/null
+    cmake --build "$(build_folder "$name")" --parallel "$BUILD_JOBS" --target kelvarine_bench
 done
 
 out=$(mktemp -d)

@@ -11,8 +11,8 @@ cd "$(dirname "$0")/.."
 source scripts/internal/lib.sh
 
 need_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${DISPLAY_PACKAGES[@]}" libbenchmark-dev
-preset_configure release >/dev/null
-preset_build release --parallel "$BUILD_JOBS" --target kelvarine_bench
+configure_build release build >/dev/null
+cmake --build build --parallel "$BUILD_JOBS" --target kelvarine_bench
 bench=build/bench/kelvarine_bench
 if [ "${1:-}" = --brief ]; then
     shift

@@ -13,7 +13,7 @@ source scripts/internal/lib.sh
 
 triple=x86_64-w64-mingw32
 toolchain=$PWD/cmake/mingw-w64-x86_64.cmake
-out=build-windows  # the binaryDir of the windows preset
+out=$(build_folder windows)
 jobs=$BUILD_JOBS
 
 need_packages cmake make gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix \
@@ -54,7 +54,7 @@ echo "SDL2 for MinGW-w64: $sdl"
 # compiler records: the program carries no path of this machine.
 mkdir -p "$out"
 ln -sfn "$sdl" "$out/sdl2"
-cmake --preset windows -DCMAKE_PREFIX_PATH="$PWD/$out/sdl2" \
+configure_build windows "$out" -DCMAKE_PREFIX_PATH="$PWD/$out/sdl2" \
     -DSDL2_DIR="$PWD/$out/sdl2/lib/cmake/SDL2" -DCMAKE_CXX_FLAGS="-ffile-prefix-map=$PWD=." \
     >/dev/null
 cmake --build "$out" --parallel "$jobs" --target kelvarine

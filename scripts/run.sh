@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
 # Builds Kelvarine and starts it. Without a display it runs on a virtual one, saves a
 # screenshot under build/, closes the window after a few seconds as a window manager
-# would, and says where the picture is. It builds the `release` preset (build/) without
-# its tests, so it needs nothing of the test build: with a display a compiler, CMake and
-# SDL2; without one also Xvfb and what kelvarine-xwin is built with (X11, libpng).
-# A build/ that a test run configured keeps its tests. A CMake without presets (before
-# 3.20) is given the preset's settings by hand (preset_configure in scripts/internal/lib.sh).
+# would, and says where the picture is. It builds the release build (build/, as the
+# `release` preset) without its tests, so it needs nothing of the test build: with a display
+# a compiler, CMake and SDL2; without one also Xvfb and what kelvarine-xwin is built with
+# (X11, libpng). A build/ that a test run configured keeps its tests.
 #
 # Environment: KELVARINE_NO_INSTALL=1 skips installing packages; on a machine without
 # dpkg and apt-get nothing is installed either (see need_packages in scripts/internal/lib.sh).
@@ -27,10 +26,10 @@ grep -qx 'BUILD_TESTING:BOOL=ON' build/CMakeCache.txt 2>/dev/null && testing=ON
 # The X tools, kelvarine-xwin among them, only for the virtual display.
 xtools=OFF
 $headless && xtools=ON
-preset_configure release -DBUILD_TESTING="$testing" -DKELVARINE_XTOOLS="$xtools" >/dev/null
+configure_build release build -DBUILD_TESTING="$testing" -DKELVARINE_XTOOLS="$xtools" >/dev/null
 targets=(kelvarine)
 $headless && targets+=(kelvarine-xwin)
-preset_build release --parallel "$BUILD_JOBS" --target "${targets[@]}"
+cmake --build build --parallel "$BUILD_JOBS" --target "${targets[@]}"
 
 if ! $headless; then
     exec build/kelvarine "$@"

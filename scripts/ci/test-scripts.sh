@@ -8,11 +8,9 @@
 # the README's by-hand build works where CMake finds nothing but SDL2 and builds neither the
 # X tools nor tests nor benchmarks where it finds everything; the test presets fail at
 # configure without GoogleTest; a CMake or SDL older than the build's minimum gets its one
-# sentence, and an SDL of the minimum configures; the presets' settings given by hand (as
-# for CMake 3.18) make the run script's board; the test command fails, naming the build,
+# sentence, and an SDL of the minimum configures; the test command fails, naming the build,
 # when a test fails; and a process that a locked step starts does not keep the lock. Run
-# after the build has its packages (scripts/test.sh installs them). Where CMake reads no
-# presets (3.18), the checks of the presets take the by-hand path the scripts take there.
+# after the build has its packages (scripts/test.sh installs them).
 #
 # shellcheck disable=SC2031
 # (shellcheck takes the locals of lib.sh's functions, sourced in the subshells below, for
@@ -143,6 +141,11 @@ checks=$((checks + 1))
     echo "FAILED: scripts/run.sh configured the tests"
     failures=$((failures + 1))
 }
+# And the test command's configure after it gives that build/ its tests again (which this
+# tree's CMake then cannot find).
+check "  the release build's configure after it turns the tests on" 1 \
+    "find_package for module GTest called with REQUIRED" \
+    bash -c "cd '$tree' && source scripts/internal/lib.sh && configure_build release build"
 
 tree=$(fresh_tree by-hand "$work/sdl2-only.cmake")
 check "the README's by-hand build with SDL2 alone" 1 "Error in CSDL::Init : " \
@@ -156,12 +159,12 @@ check "the README's by-hand build with every package there builds the program al
      [ -x build/kelvarine ] && [ ! -e build/tools ] && [ ! -e build/kelvarine-xwin ] &&
      [ ! -e build/bench/kelvarine_bench ] && [ ! -e build/tests ]"
 
-# (Through the presets where CMake reads them, else by hand, as the scripts configure.)
-for preset in release asan; do
-    tree=$(fresh_tree "preset-$preset" "$work/no-test-packages.cmake")
-    check "the $preset preset without GoogleTest fails at configure" 1 \
+# (As the scripts and the presets configure them.)
+for name in release asan; do
+    tree=$(fresh_tree "build-$name" "$work/no-test-packages.cmake")
+    check "the $name build without GoogleTest fails at configure" 1 \
         "find_package for module GTest called with REQUIRED" \
-        bash -c "cd '$tree' && source scripts/internal/lib.sh && preset_configure $preset"
+        bash -c "cd '$tree' && source scripts/internal/lib.sh && configure_build $name build"
 done
 
 # A CMake older than the build's minimum: the run and test commands say so in one sentence
@@ -256,27 +259,18 @@ CMAKE
     done
 done
 
-# The presets' settings given by hand, as for a CMake without presets (CMake 3.18; they
-# are compared with CMake's own reading of the presets by scripts/ci/test-presets.sh): the
-# run script's board from them.
-tree=$(fresh_tree run-by-hand "$work/no-test-packages.cmake")
-check "scripts/run.sh with the presets' settings by hand" 0 "Kelvarine ended with status 0" \
-    env -u DISPLAY -u WAYLAND_DISPLAY KELVARINE_CMAKE_PRESETS=no bash "$tree/scripts/run.sh"
-check "  its screenshot" 0 "$exact" \
-    build/kelvarine-check-board "$tree/build/kelvarine-screenshot.png"
-
 # The test command fails, naming the build, when a test fails: in a project of no language
-# with this tree's presets and scripts, whose one test fails in the release build alone (its
-# tests carry the label that the sanitizer build's tests carry, which that preset runs).
+# with this tree's presets' settings and scripts, whose one test fails in the release build
+# alone.
 failing=$work/failing-test
 mkdir -p "$failing/scripts"
-cp -r CMakePresets.json cmake "$failing/"
+cp -r cmake "$failing/"
 cp -r scripts/test.sh scripts/internal "$failing/scripts/"
 cat >"$failing/CMakeLists.txt" <<'CMAKE'
 cmake_minimum_required(VERSION 3.18)
+include(cmake/Presets.cmake)
 project(FailingTest NONE)
 enable_testing()
-set_property(DIRECTORY PROPERTY LABELS sanitized)
 add_test(NAME passes COMMAND sh -c true)
 if(NOT KELVARINE_SANITIZE)
   add_test(NAME fails COMMAND sh -c false)

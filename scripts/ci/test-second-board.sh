@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Another board, to show that nothing but cmake/BoardFacts.cmake states the board: the
-# release preset's build in build-board2/, with a window of another title and size (not
+# release build in build-board2/, with a window of another title and size (not
 # square), other cells, pitch, drawn size and colours, and an icon drawn for it
 # (packaging/make-icons.sh).
 # On it run the suite but the scripts' own tests (the real program on Xvfb, fluxbox's
@@ -27,13 +27,11 @@ board=(
     "-DKELVARINE_STATE_NAMES=blue;amber;teal"
 )
 # The icon first, from the board's facts as this board's configure writes them.
-preset_configure release -B "$board_build" "${board[@]}" >/dev/null
+configure_build release "$board_build" "${board[@]}" >/dev/null
 bash packaging/make-icons.sh "$board_build/board.env" "$board_build/icons" >/dev/null
-preset_configure release -B "$board_build" -DKELVARINE_ICONS="$PWD/$board_build/icons" >/dev/null
+configure_build release "$board_build" -DKELVARINE_ICONS="$PWD/$board_build/icons" >/dev/null
 cmake --build "$board_build" --parallel "$BUILD_JOBS" >/dev/null
-# CTest's jobs as the release test preset's, or KELVARINE_JOBS.
-(cd "$board_build" && ctest -LE scripts --output-on-failure --timeout 300 --no-tests=error \
-    --parallel "${KELVARINE_JOBS:-4}")
+run_tests "$board_build" -LE scripts
 KELVARINE_BUILD=$board_build bash scripts/ci/test-wayland.sh
 KELVARINE_BUILD=$board_build bash scripts/ci/test-sway.sh wayland
 KELVARINE_BUILD=$board_build bash scripts/ci/test-desktops.sh

@@ -15,7 +15,7 @@ source scripts/internal/lib.sh
 need_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${DISPLAY_PACKAGES[@]}" fluxbox
 need_cmake
 started=$SECONDS
-preset_configure release >/dev/null
-preset_build release --parallel "$BUILD_JOBS" --target wm_test >/dev/null
+configure_build release build >/dev/null
+cmake --build build --parallel "$BUILD_JOBS" --target wm_test >/dev/null
 build/tests/wm_test
 echo "test-x11-wm: the board under fluxbox, fullscreen and maximised ($((SECONDS - started)) s)"

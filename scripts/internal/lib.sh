@@ -181,8 +181,8 @@ cache_fill_locked() {
 # The lock that this project's scripts hold for their own apt-get calls on this machine.
 APT_LOCK=/tmp/kelvarine-apt.lock
 
-# How many jobs every script's builds run: KELVARINE_JOBS, or one per processor. (CTest's
-# jobs are the test presets' own unless KELVARINE_JOBS is set.)
+# How many jobs every script's builds run: KELVARINE_JOBS, or one per processor. (CTest's:
+# TEST_JOBS, below.)
 BUILD_JOBS=${KELVARINE_JOBS:-$(nproc)}
 
 # What building and running the program needs, and all that it needs.
@@ -194,7 +194,7 @@ XWIN_PACKAGES=(libx11-dev libpng-dev)
 # the tests link (XTest moves the pointer as a real mouse does, libpng writes and reads
 # the captures), Python with Pillow for the web checkers' and the icon's tests, the
 # linters of the Python and the shell, and appstreamcli, which the releases' test and the
-# packages' texts take their AppStream releases from. The release and asan presets build
+# packages' texts take their AppStream releases from. The release and asan builds build
 # the tests, and fail at configure without these.
 TEST_PACKAGES=(libgtest-dev libxtst-dev python3 python3-pil pyflakes3 shellcheck appstream
     "${XWIN_PACKAGES[@]}")
@@ -246,67 +246,41 @@ need_cmake() {
     fi
 }
 
-# cmake_has_presets: true when this CMake reads CMakePresets.json itself (its schema needs
-# CMake 3.20). KELVARINE_CMAKE_PRESETS=no makes the scripts give the presets' settings by
-# hand even so, as they do for an older CMake.
-cmake_has_presets() {
-    if [ -z "${KELVARINE_CMAKE_PRESETS:-}" ]; then
-        KELVARINE_CMAKE_PRESETS=no
-        cmake --list-presets >/dev/null 2>&1 && KELVARINE_CMAKE_PRESETS=yes
-    fi
-    [ "$KELVARINE_CMAKE_PRESETS" = yes ]
+# build_folder NAME: the folder of the build of preset NAME (cmake/presets/NAME.cmake), as
+# the preset has it: build/ for release, build-NAME/ for the others.
+build_folder() {
+    if [ "$1" = release ]; then echo build; else echo "build-$1"; fi
 }
 
-# preset_args STEP NAME: one line per argument that gives a CMake without presets what
-# preset NAME of CMakePresets.json says (scripts/internal/presets.py reads it; it needs
-# Python, installed here when missing).
-preset_args() {
-    need_packages python3 >&2 || return 1
-    python3 scripts/internal/presets.py "$1" "$2" .
+# configure_build NAME FOLDER [ARG...]: configures FOLDER with preset NAME's settings as
+# `cmake --preset NAME` does, on any CMake: the preset's one setting, KELVARINE_PRESET,
+# names them (cmake/Presets.cmake). The ARGs come after. Run from the source folder.
+configure_build() {
+    cmake -S . -B "$2" -DKELVARINE_PRESET="$1" "${@:3}"
 }
 
-# preset_configure NAME [ARG...], preset_build NAME [ARG...], preset_test NAME [ARG...]:
-# cmake --preset, cmake --build --preset and ctest --preset, run from the source folder,
-# where CMake reads presets; elsewhere the same settings, read from CMakePresets.json, are
-# given by hand (CTest then runs in the build folder). The ARGs come after the preset's.
-preset_configure() { preset_run configure "$@"; }
-preset_build() { preset_run build "$@"; }
-preset_test() { preset_run test "$@"; }
-
-# preset_run STEP NAME [ARG...]: the preset NAME's configure, build or test step, with the
-# ARGs after its own.
-preset_run() {
-    local step=$1 name=$2 args
-    shift 2
-    if cmake_has_presets; then
-        case $step in
-        configure) cmake --preset "$name" "$@" ;;
-        build) cmake --build --preset "$name" "$@" ;;
-        test) ctest --preset "$name" "$@" ;;
-        esac
-        return
-    fi
-    args=$(preset_args "$step" "$name") || return 1
-    mapfile -t args <<<"$args"
-    if [ "$step" = test ]; then
-        (cd "${args[0]}" && ctest "${args[@]:1}" "$@")
-    else
-        cmake "${args[@]}" "$@"
-    fi
+# CTest's jobs in every script: KELVARINE_JOBS, or the test presets' 4.
+TEST_JOBS=${KELVARINE_JOBS:-4}
+# run_tests FOLDER [ARG...]: the tests of the build in FOLDER, run as the test presets run
+# them (CTest in the folder, as CTest before 3.20 has no --test-dir): TEST_JOBS at once, a
+# failing test's output shown, a run that finds no tests failed. Which tests there are, and
+# how long each may take, the build itself says. The ARGs come after.
+run_tests() {
+    (cd "$1" && ctest --output-on-failure --no-tests=error --parallel "$TEST_JOBS" "${@:2}")
 }
 
 # program_build TARGET...: sets `build_dir` to the build folder of the scripts that show the
 # program on a display (test-wayland.sh, test-sway.sh) and builds the TARGETs there: the
 # folder KELVARINE_BUILD names, configured already (test-second-board.sh's, of another
-# board), or else the release preset's build/, configured here.
+# board), or else the release build's build/, configured here.
 program_build() {
     if [ -n "${KELVARINE_BUILD:-}" ]; then
         build_dir=$KELVARINE_BUILD
         cmake --build "$build_dir" --parallel "$BUILD_JOBS" --target "$@" >/dev/null
     else
         build_dir=build
-        preset_configure release >/dev/null
-        preset_build release --parallel "$BUILD_JOBS" --target "$@" >/dev/null
+        configure_build release "$build_dir" >/dev/null
+        cmake --build "$build_dir" --parallel "$BUILD_JOBS" --target "$@" >/dev/null
     fi
 }
 
