@@ -8,9 +8,10 @@
 //                                                   the same, the window perhaps in a
 //                                                   frame of its own (title bar, border)
 //   --scale F, after any of these: the window shows the board scaled F times (F from 1 to
-//   16, the window's sides then whole numbers: 2, or 1.5 for a scaled Wayland output), each pixel
-//   of the window the board's pixel that SDL's nearest sampling shows there (ScaledBoardPixel): at
-//   a whole F each board pixel a block of F x F.
+//   16, the window's sides then whole numbers: 2, or 1.5 for a scaled Wayland output or a
+//   browser's device scale), each pixel of the window the board's pixel that nearest
+//   sampling (SDL's, or a pixelated canvas's) shows there (ScaledBoardPixel): at a whole F
+//   each board pixel a block of F x F.
 //   --fill, instead of --scale: the window is of whatever size it has (a window manager
 //   forced it), and shows the board scaled by one factor to fit it and centred on the
 //   board's background, as SDL's logical size draws it (ScaledBoardPixel).
