@@ -114,11 +114,39 @@ class CheckBoardTest : public testing::Test {
 
     // Runs the checker on `path` with `options`.
     ChildResult Check(const std::string& path, std::vector<std::string> options = {}) {
-        std::vector<std::string> argv = {KELVARINE_CHECK_BOARD, path};
+        std::vector<std::string> argv = {path};
         argv.insert(argv.end(), options.begin(), options.end());
+        return Run(argv);
+    }
+
+    // Runs the checker with `arguments`.
+    ChildResult Run(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), KELVARINE_CHECK_BOARD);
         ChildProcess child;
-        EXPECT_TRUE(child.Start(argv));
+        EXPECT_TRUE(child.Start(arguments));
         return child.Wait(60s).value_or(ChildResult{});
+    }
+
+    // Reads an 8-bit PNG as 0xRRGGBB words; an empty picture when it cannot.
+    static Words Read(const std::string& path) {
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
+            ADD_FAILURE() << path << ": " << image.message;
+            return {0, 0, {}};
+        }
+        image.format = PNG_FORMAT_RGB;
+        std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
+        if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) == 0) {
+            ADD_FAILURE() << path << ": " << image.message;
+            png_image_free(&image);
+            return {0, 0, {}};
+        }
+        Words picture{static_cast<int>(image.width), static_cast<int>(image.height), {}};
+        for (std::size_t i = 0; i + 2 < rgb.size(); i += 3)
+            picture.pixels.push_back(std::uint32_t{rgb[i]} << 16 | std::uint32_t{rgb[i + 1]} << 8 |
+                                     std::uint32_t{rgb[i + 2]});
+        return picture;
     }
 
     void SetUp() override {
@@ -337,6 +365,65 @@ TEST_F(CheckBoardTest, Filled) {
          "1 of " + std::to_string(kWide * kHigh) + " pixels wrong"},
     };
     ExpectEach(cases, [&](const Case& c) { return Check(c.png, c.options); });
+}
+
+// --draw writes the window that the check expects, at scale 1, 2 and 1.5 as the pictures
+// above draw it (where a pixel may show either of two board pixels, the first), and the
+// check passes it.
+TEST_F(CheckBoardTest, DrawsTheWindowItChecks) {
+    const struct {
+        std::string name;
+        std::vector<std::string> scale;
+        int width, height;
+        Window window;
+    } cases[] = {
+        {"at scale 1", {}, W, H, Board},
+        {"at scale 2",
+         {"--scale", "2"},
+         2 * W,
+         2 * H,
+         [](int x, int y) { return Board(x / 2, y / 2); }},
+        {"at scale 1.5",
+         {"--scale", "1.5"},
+         3 * W / 2,
+         3 * H / 2,
+         [](int x, int y) { return Board((2 * x + 1) / 3, (2 * y + 1) / 3); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = NewFile(".png");
+        std::vector<std::string> draw = {"--draw", path};
+        draw.insert(draw.end(), c.scale.begin(), c.scale.end());
+        const ChildResult drawn = Run(draw);
+        ASSERT_TRUE(drawn.exited && drawn.code == 0) << drawn.Describe();
+        EXPECT_NE(drawn.out.find("the window as it must be, " + std::to_string(c.width) + " x " +
+                                 std::to_string(c.height)),
+                  std::string::npos)
+            << drawn.Describe();
+        Words picture = Read(path);
+        ASSERT_EQ(picture.width, c.width);
+        ASSERT_EQ(picture.height, c.height);
+        EXPECT_TRUE(EveryPixel(c.width, c.height, picture, c.window));
+        const ChildResult checked = Check(path, c.scale);
+        EXPECT_TRUE(checked.exited && checked.code == 0) << checked.Describe();
+    }
+    const std::string folder_path = folder.string();
+    const std::vector<std::vector<std::string>> wrong = {
+        {"--draw"},
+        {"--draw", "--scale", "2"},
+        {"--draw", folder_path + "/a.png", "--fill"},
+        {"--draw", folder_path + "/a.png", "--scale", "0"},
+        {"--draw", folder_path + "/a.png", "--scale"},
+    };
+    for (const auto& arguments : wrong) {
+        SCOPED_TRACE(arguments.back());
+        const ChildResult run = Run(arguments);
+        EXPECT_TRUE(run.exited && run.code == 3) << run.Describe();
+        EXPECT_NE(run.err.find("usage: "), std::string::npos) << run.Describe();
+    }
+    const ChildResult unwritable = Run({"--draw", folder_path + "/none/a.png"});
+    EXPECT_TRUE(unwritable.exited && unwritable.code == 3) << unwritable.Describe();
+    EXPECT_NE(unwritable.out.find("none/a.png: "), std::string::npos) << unwritable.Describe();
 }
 
 TEST_F(CheckBoardTest, NoWindowUnreadableFilesAndWrongCommandLines) {

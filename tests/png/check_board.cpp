@@ -8,12 +8,19 @@
 //                                                   the same, the window perhaps in a
 //                                                   frame of its own (title bar, border)
 //   --scale F, after any of these: the window shows the board scaled F times (F from 1 to
-//   16, the window's sides then whole numbers: 2, or 1.5 for a scaled Wayland output), each pixel
-//   of the window the board's pixel that SDL's nearest sampling shows there (ScaledBoardPixel): at
-//   a whole F each board pixel a block of F x F.
+//   16, the window's sides then whole numbers: 2, or 1.5 for a scaled Wayland output or a
+//   browser's device scale), each pixel of the window the board's pixel that nearest
+//   sampling (SDL's, or a pixelated canvas's) shows there (ScaledBoardPixel): at a whole F
+//   each board pixel a block of F x F.
 //   --fill, instead of --scale: the window is of whatever size it has (a window manager
 //   forced it), and shows the board scaled by one factor to fit it and centred on the
 //   board's background, as SDL's logical size draws it (ScaledBoardPixel).
+//
+//   kelvarine-check-board --draw FILE.png [--scale F]
+//                           writes the window as the check expects it (at --scale F, F times
+//                           its size), an 8-bit RGB PNG, for tests of other checkers that
+//                           hand their pictures to this one; where a pixel may show either
+//                           of two board pixels, the first.
 //
 // The window and the board are as the board's facts state them (BoardPixel, every cell in
 // state 0). With --background the window is found as the bounding box of the pixels that
@@ -27,7 +34,7 @@
 // one is wrong (the first wrong pixel in row order is named with its expected and actual
 // colour) or the window has another size (both sizes are named); 2 when no window is in
 // the picture at all; 3 when the file is not a PNG of 8-bit samples or the command line
-// is wrong.
+// is wrong (or, with --draw, the file cannot be written).
 #include <png.h>
 
 #include <algorithm>
@@ -107,6 +114,25 @@ bool ReadPng(const char* path, Picture& picture, std::string& error) {
     for (std::size_t i = 0; i < picture.pixels.size(); ++i)
         picture.pixels[i] = std::uint32_t{rgba[4 * i]} << 16 | std::uint32_t{rgba[4 * i + 1]} << 8 |
                             std::uint32_t{rgba[4 * i + 2]};
+    return true;
+}
+
+// Writes `picture` as an 8-bit RGB PNG; false, with the reason in `error`, when it cannot.
+bool WritePng(const char* path, const Picture& picture, std::string& error) {
+    std::vector<png_byte> rgb;
+    rgb.reserve(picture.pixels.size() * 3);
+    for (const std::uint32_t word : picture.pixels)
+        rgb.insert(rgb.end(), {static_cast<png_byte>(word >> 16), static_cast<png_byte>(word >> 8),
+                               static_cast<png_byte>(word)});
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(picture.width);
+    image.height = static_cast<png_uint_32>(picture.height);
+    image.format = PNG_FORMAT_RGB;
+    if (png_image_write_to_file(&image, path, 0, rgb.data(), 0, nullptr) == 0) {
+        error = image.message;
+        return false;
+    }
     return true;
 }
 
@@ -276,13 +302,34 @@ bool Colour(const char* text, std::uint32_t& word) {
 int Usage() {
     std::fprintf(stderr,
                  "usage: kelvarine-check-board FILE.png [--background RRGGBB [--frame]] "
-                 "[--scale F | --fill]\n");
+                 "[--scale F | --fill]\n"
+                 "       kelvarine-check-board --draw FILE.png [--scale F]\n");
     return 3;
+}
+
+// --draw FILE.png [--scale F]: a status as main returns it.
+int Draw(int argc, char** argv) {
+    if (argc < 3 || argv[2][0] == '-') return Usage();
+    int width = kWindowWidth;
+    int height = kWindowHeight;
+    if (argc == 5 && std::string(argv[3]) == "--scale") {
+        if (!Scale(argv[4], width, height)) return Usage();
+    } else if (argc != 3) {
+        return Usage();
+    }
+    std::string error;
+    if (!WritePng(argv[2], ExpectedWindow(width, height), error)) {
+        std::printf("%s: %s\n", argv[2], error.c_str());
+        return 3;
+    }
+    std::printf("%s: the window as it must be, %d x %d\n", argv[2], width, height);
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::string(argv[1]) == "--draw") return Draw(argc, argv);
     if (argc < 2 || argv[1][0] == '-') return Usage();
     const char* path = argv[1];
     bool desktop = false;

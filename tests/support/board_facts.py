@@ -1,5 +1,6 @@
 """The board's facts for the Python checkers: the window and the board as a build's
-board.env states them (CMake writes it from cmake/BoardFacts.cmake), with the board's picture rule.
+board.env states them (CMake writes it from cmake/BoardFacts.cmake). The board's picture
+rule is the screenshot checker's (kelvarine-check-board), which every capture is handed to.
 
 A checker takes --board FILE, a build's board.env; by default it reads the one in the
 tree's build/."""
@@ -43,19 +44,6 @@ class Board:
         except (KeyError, ValueError) as e:
             raise BadFacts("the board's facts in %s: bad or missing %s" % (path, e))
         self.path = path
-        self.pixels = self.width * self.height
-
-    def in_cell(self, x, y):
-        """The cell (cx, cy) whose square holds window pixel (x, y), or None."""
-        cx, cy = x // self.pitch, y // self.pitch
-        inside = 0 <= cx < self.cells and 0 <= cy < self.cells
-        if inside and x % self.pitch < self.size and y % self.pitch < self.size:
-            return cx, cy
-        return None
-
-    def pixel(self, x, y):
-        """Window pixel (x, y) as a 0xRRGGBB word, every cell in state 0."""
-        return self.background if self.in_cell(x, y) is None else self.states[0]
 
 
 def board_of_test(argv):
@@ -68,7 +56,3 @@ def board_of_test(argv):
         del argv[at : at + 2]
     return Board(named)
 
-
-def rgb_bytes(word):
-    """A 0xRRGGBB word as its red, green and blue bytes."""
-    return bytes(((word >> 16) & 0xFF, (word >> 8) & 0xFF, word & 0xFF))

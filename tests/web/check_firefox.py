@@ -6,13 +6,13 @@ Firefox's headless mode has no WebGL, so Firefox runs on an Xvfb of this check's
 Mesa's GL, driven through its Marionette protocol (Python's standard library only); the
 page is served on 127.0.0.1 from the build folder. Checked: the canvas is the program's
 window, of its size and title (the board's facts, as check_page.py reads them), with
-nothing written under it, and a screenshot of it shows
-every canvas pixel as a block of 2 x 2 screen pixels in the colour of the board rule (no
-blend at any cell edge); with WebGL turned off, the program's one failure line and the
+nothing written under it, and a screenshot of it shows every canvas pixel as a block of
+2 x 2 screen pixels in the colour of the board rule (no blend at any cell edge), as the
+native build's screenshot checker judges it (check_page.py's Checker); with WebGL turned off, the program's one failure line and the
 page's sentence that it needs WebGL. Opened as a file, the page runs the program just the
 same, since Firefox lets it fetch the files beside it, and says nothing of HTTP.
 
-Usage: check_firefox.py BUILD_DIR [--board FILE]  (BUILD_DIR holds kelvarine.html, .js, .wasm).
+Usage: check_firefox.py BUILD_DIR [--board FILE] [--checker FILE]  (BUILD_DIR holds kelvarine.html, .js, .wasm).
 Firefox is KELVARINE_FIREFOX, or firefox-esr or firefox on PATH.
 """
 
@@ -29,8 +29,7 @@ import time
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from check_page import (WEBGL_NOTICE, Failure, Results, Server,  # noqa: E402
-                        check_screenshot, page_folder, scenario)
+from check_page import WEBGL_NOTICE, Failure, Results, Server, page_folder, scenario  # noqa: E402
 
 SCALE = 2
 ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
@@ -189,7 +188,7 @@ def wait_until(what, timeout, poll):
         time.sleep(0.5)
 
 
-def check_board(board, firefox, url, results):
+def check_board(board, checker, firefox, url, results):
     """The page with WebGL, served or opened as a file: the board, every pixel in its own
     2 x 2 block, and nothing written."""
     print(f"Opening {url}")
@@ -201,8 +200,8 @@ def check_board(board, firefox, url, results):
     def screenshot():
         shot = firefox.call("WebDriver:TakeScreenshot",
                             {"id": canvas, "full": False, "hash": False, "scroll": True})
-        return check_screenshot(board, f"Firefox's screenshot of the canvas at device scale {SCALE}",
-                                base64.b64decode(shot["value"]), scale=SCALE)
+        return checker.check(f"Firefox's screenshot of the canvas at device scale {SCALE}",
+                             base64.b64decode(shot["value"]), SCALE)
 
     # The first frames may come a while after the page has loaded.
     results.check("device scale 2" + opened,
@@ -251,7 +250,7 @@ def main():
     found = page_folder(__doc__)
     if found is None:
         return 2
-    build_dir, board = found
+    build_dir, board, checker = found
     page = os.path.join(build_dir, "kelvarine.html")
     binary = os.environ.get("KELVARINE_FIREFOX") or shutil.which("firefox-esr") or \
         shutil.which("firefox")
@@ -266,10 +265,11 @@ def main():
         def firefox(**prefs):
             return lambda: Firefox(binary, xvfb.display, prefs)
 
-        scenario(firefox(), functools.partial(check_board, board), url, results)
+        scenario(firefox(), functools.partial(check_board, board, checker), url, results)
         # Firefox lets a page opened as a file fetch the files beside it, so there the
         # program runs, and the page has nothing to say.
-        scenario(firefox(), functools.partial(check_board, board), "file://" + page, results)
+        scenario(firefox(), functools.partial(check_board, board, checker), "file://" + page,
+                 results)
         scenario(firefox(**{"webgl.disabled": True}),
                  functools.partial(check_without_webgl, board), url, results)
     finally:

@@ -3,18 +3,19 @@
 
 The page is served on 127.0.0.1 from the build folder and driven through the DevTools
 protocol over a pipe (Python's standard library only). Checked: the canvas is the
-program's window, of its size and title; every pixel follows the board rule in a frame read
-back with gl.readPixels right after its draw call, in one some seconds later, in a
-screenshot of the canvas and in a frame after pointer moves over it; a 10 ms timer of
-the page keeps firing while the blocking frame loop runs; the loop keeps passing (its
-rate is printed). At device scale 2, every canvas pixel is a block of 2 x 2 screen pixels
-of its own colour, and at 1.5 every screen pixel is still the cell colour or the
-background (never smoothed into its neighbours). The window, the board and its colours are
-those of the board's facts (a build's board.env, tests/support/board_facts.py). In a
-browser without WebGL, the page shows the program's one failure line and the sentence that it needs WebGL; opened as
-a file, the sentence that it has to be served over HTTP.
+program's window, of its size and title; every pixel is opaque and follows the board rule
+in a frame read back with gl.readPixels right after its draw call, in one some seconds
+later, in a screenshot of the canvas and in a frame after pointer moves over it; a 10 ms
+timer of the page keeps firing while the blocking frame loop runs; the loop keeps passing
+(its rate is printed). At device scale 2 and 1.5 the canvas's screenshot is the board
+scaled so by nearest sampling (never smoothed into its neighbours). Every picture is
+judged by the native build's screenshot checker, kelvarine-check-board (Checker), which
+names the first wrong pixel; the window's size and title are those of the board's facts
+(a build's board.env, tests/support/board_facts.py), which must be the checker's too. In
+a browser without WebGL, the page shows the program's one failure line and the sentence
+that it needs WebGL; opened as a file, the sentence that it has to be served over HTTP.
 
-Usage: check_page.py BUILD_DIR [--board FILE]  (BUILD_DIR holds kelvarine.html, .js, .wasm).
+Usage: check_page.py BUILD_DIR [--board FILE] [--checker FILE]  (BUILD_DIR holds kelvarine.html, .js, .wasm).
 Chromium is KELVARINE_CHROMIUM, or chromium on PATH.
 """
 
@@ -32,12 +33,12 @@ import tempfile
 import threading
 import time
 
-from PIL import Image, UnidentifiedImageError
+from PIL import Image
 
 # The board's facts (imported without leaving a bytecode cache in the tree).
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
-from board_facts import BadFacts, Board, rgb_bytes  # noqa: E402
+from board_facts import TREE, BadFacts, Board  # noqa: E402
 
 # The page's own sentences (#notice) for a browser without WebGL and for a page opened as
 # a file.
@@ -117,67 +118,52 @@ class NoAnswer(Failure):
     """The browser did not answer a command in time."""
 
 
-def check_picture(board, what, width, height, pixel_at, scale=1):
-    """Compares every pixel with the board rule (every cell in state 0), each board pixel a
-    block of scale x scale pixels of the picture; pixel_at(x, y) gives (r, g, b, a)."""
-    if (width, height) != (board.width * scale, board.height * scale):
-        raise Failure(f"{what}: {width} x {height} pixels, expected {board.width * scale} x "
-                      f"{board.height * scale}")
-    wrong = 0
-    first = None
-    for y in range(height):
-        for x in range(width):
-            actual = pixel_at(x, y)
-            expected = tuple(rgb_bytes(board.pixel(x // scale, y // scale))) + (255,)
-            if actual != expected:
-                wrong += 1
-                if first is None:
-                    first = (x, y, expected, actual)
-    if wrong:
-        x, y, expected, actual = first
-        raise Failure(f"{what}: {wrong} of {width * height} pixels wrong; first at ({x}, {y}): "
-                      f"expected {rgba_text(expected)}, actual {rgba_text(actual)}")
-    blocks = f", each a block of {scale} x {scale}" if scale > 1 else ""
-    return f"{what}: all {board.pixels} pixels follow the board rule{blocks}"
+class Checker:
+    """kelvarine-check-board, the native build's screenshot checker: it holds the board's
+    rule (every cell in state 0, and the board as SDL shows it scaled, each screen pixel
+    the board pixel that nearest sampling shows there), and names the first wrong pixel of
+    a picture with its expected and actual colour. What is the page's own stays here: how a
+    frame is read back, that the canvas is opaque, and the device scale a capture is at."""
 
+    def __init__(self, path):
+        self.path = path
 
-def rgba_text(rgba):
-    return "0x%02X%02X%02X%02X (ARGB)" % (rgba[3], rgba[0], rgba[1], rgba[2])
+    def check(self, what, png, scale=1):
+        """The picture (PNG bytes) is the window at `scale`, every pixel; returns the
+        checker's line, or raises Failure with it."""
+        options = [] if scale == 1 else ["--scale", str(scale)]
+        with tempfile.NamedTemporaryFile(prefix="kelvarine-web-", suffix=".png") as picture:
+            picture.write(png)
+            picture.flush()
+            try:
+                done = subprocess.run([self.path, picture.name] + options, capture_output=True,
+                                      text=True, timeout=120)
+            except (OSError, subprocess.TimeoutExpired) as e:
+                raise Failure(f"{what}: {self.path}: {e}") from None
+            line = (done.stdout + done.stderr).strip()
+            if line.startswith(picture.name + ": "):
+                line = line[len(picture.name) + 2:]
+        if done.returncode != 0:
+            raise Failure(f"{what}: {line}")
+        return f"{what}: {line}"
 
-
-def check_readback(board, what, capture):
-    """gl.readPixels rows run from the bottom of the canvas up."""
-    width, height = capture["width"], capture["height"]
-    data = base64.b64decode(capture["rgba"])
-    if len(data) != width * height * 4:
-        raise Failure(f"{what}: {len(data)} bytes read back for {width} x {height} pixels")
-
-    def pixel_at(x, y):
-        i = ((height - 1 - y) * width + x) * 4
-        return tuple(data[i:i + 4])
-
-    return check_picture(board, what, width, height, pixel_at)
-
-
-def read_png(what, png):
-    """A screenshot's PNG bytes as (width, height, pixel_at), pixel_at(x, y) giving
-    (r, g, b, a)."""
-    try:
-        image = Image.open(io.BytesIO(png))
-        width, height = image.size
-        data = image.convert("RGBA").tobytes()
-    except (UnidentifiedImageError, OSError) as e:
-        raise Failure(f"{what}: screenshot: not a picture Pillow reads ({e})") from None
-
-    def pixel_at(x, y):
-        i = (y * width + x) * 4
-        return tuple(data[i:i + 4])
-
-    return width, height, pixel_at
-
-
-def check_screenshot(board, what, png, scale=1):
-    return check_picture(board, what, *read_png(what, png), scale)
+    def readback(self, what, capture):
+        """A frame read back with gl.readPixels (RGBA rows from the bottom of the canvas up):
+        every pixel opaque, and the picture the window."""
+        width, height = capture["width"], capture["height"]
+        data = base64.b64decode(capture["rgba"])
+        row = width * 4
+        if len(data) != row * height:
+            raise Failure(f"{what}: {len(data)} bytes read back for {width} x {height} pixels")
+        data = b"".join(data[(height - 1 - y) * row:(height - y) * row] for y in range(height))
+        alpha = data[3::4]
+        if alpha.count(255) != len(alpha):
+            at = next(i for i, a in enumerate(alpha) if a != 255)
+            raise Failure(f"{what}: the pixel ({at % width}, {at // width}) has alpha "
+                          f"{alpha[at]}, not opaque")
+        out = io.BytesIO()
+        Image.frombytes("RGBA", (width, height), data).save(out, "PNG")
+        return self.check(what, out.getvalue())
 
 
 class Server:
@@ -379,7 +365,7 @@ def open_page(browser, url, scale=1):
     return page
 
 
-def check_board(board, browser, url, results):
+def check_board(board, checker, browser, url, results):
     """The page in a browser with WebGL: the window, its pixels, the loop and the timer."""
     page = open_page(browser, url)
     check = results.check
@@ -410,8 +396,8 @@ def check_board(board, browser, url, results):
 
     check("window", window)
     first = page.eval("__kelvarine.captures[0]")
-    check("first frame", lambda: check_readback(
-        board, f"gl.readPixels after the draw call of frame {first['upload']}", first))
+    check("first frame", lambda: checker.readback(
+        f"gl.readPixels after the draw call of frame {first['upload']}", first))
 
     # Let the loop settle, then measure over a fixed stretch.
     time.sleep(max(0.0, started + 1.0 - time.monotonic()))
@@ -452,8 +438,8 @@ def check_board(board, browser, url, results):
     page.eval("__kelvarine.wantCapture = 1")
     wait_for(page, "__kelvarine.captures.length > 1", "a later frame", 30)
     later = page.eval("__kelvarine.captures[1]")
-    check("later frame", lambda: check_readback(
-        board, f"gl.readPixels after the draw call of frame {later['upload']}", later))
+    check("later frame", lambda: checker.readback(
+        f"gl.readPixels after the draw call of frame {later['upload']}", later))
 
     def screenshot():
         box = page.eval("(() => { const r = document.getElementById('canvas')"
@@ -462,8 +448,7 @@ def check_board(board, browser, url, results):
             "format": "png",
             "clip": {"x": box["x"], "y": box["y"], "width": board.width,
                      "height": board.height, "scale": 1}})
-        return check_screenshot(board, "DevTools screenshot of the canvas",
-                                base64.b64decode(shot["data"]))
+        return checker.check("DevTools screenshot of the canvas", base64.b64decode(shot["data"]))
 
     check("screenshot", screenshot)
 
@@ -476,18 +461,18 @@ def check_board(board, browser, url, results):
         page.eval("__kelvarine.wantCapture = 1")
         wait_for(page, "__kelvarine.captures.length > 2", "a frame after the moves", 30)
         moved = page.eval("__kelvarine.captures[2]")
-        return check_readback(
-            board, f"40 pointer moves over the canvas, then frame {moved['upload']}", moved)
+        return checker.readback(
+            f"40 pointer moves over the canvas, then frame {moved['upload']}", moved)
 
     check("pointer", pointer)
     check("page", lambda: quiet(page))
 
 
-def check_scaled(board, browser, url, results):
+def check_scaled(board, checker, browser, url, results):
     """The page on screens of device scale 2 and 1.5: the canvas keeps its size in CSS
-    pixels; at 2 each of its pixels is 2 x 2 screen pixels of its own colour, and at 1.5
-    (where a canvas pixel covers one or two screen pixels a side) every screen pixel is
-    still the cell colour or the background, never a blend of the two."""
+    pixels, and its screenshot is the board scaled 2 and 1.5 times as nearest sampling
+    shows it (at 2 each canvas pixel a block of 2 x 2 screen pixels of its own colour; at
+    1.5, where a canvas pixel covers one or two screen pixels a side, never a blend)."""
     for scale in (2, 1.5):
         page = open_page(browser, url, scale=scale)
         wait_for(page, "window.__kelvarine && __kelvarine.captures.length > 0",
@@ -504,31 +489,11 @@ def check_scaled(board, browser, url, results):
                 "clip": {"x": box["x"], "y": box["y"], "width": board.width,
                          "height": board.height, "scale": 1}})["data"])
             what = f"DevTools screenshot of the canvas at device scale {scale}"
-            if scale == int(scale):
-                return check_screenshot(board, what, shot, scale=int(scale))
-            return check_two_colours(board, what, shot, round(board.width * scale),
-                                     round(board.height * scale))
+            return checker.check(what, shot, scale)
 
         results.check(f"device scale {scale}", screenshot)
         results.check(f"page at device scale {scale}", lambda: quiet(page))
         page.call("Page.close")
-
-
-def check_two_colours(board, what, png, want_width, want_height):
-    """Every pixel of a want_width x want_height screenshot is the colour of state 0 or the
-    background."""
-    width, height, pixel_at = read_png(what, png)
-    if (width, height) != (want_width, want_height):
-        raise Failure(f"{what}: {width} x {height} pixels, expected {want_width} x {want_height}")
-    allowed = {rgb_bytes(board.states[0]), rgb_bytes(board.background)}
-    for y in range(height):
-        for x in range(width):
-            pixel = bytes(pixel_at(x, y)[:3])
-            if pixel not in allowed:
-                raise Failure(f"{what}: pixel ({x}, {y}) is {pixel.hex()}, neither the cell "
-                              f"colour {board.states[0]:06x} nor the background "
-                              f"{board.background:06x}")
-    return f"{what}: all {width * height} screen pixels are the cell colour or the background"
 
 
 def page_texts(page):
@@ -609,14 +574,16 @@ def scenario(open_browser, fn, url, results):
 
 
 def page_folder(doc):
-    """The folder named on the command line, when it holds kelvarine.html, and the board's
-    facts (--board FILE, or else the tree's build/board.env): (folder, board), or None
-    after a line on standard error (the usage line is the second to last of doc)."""
+    """The folder named on the command line, when it holds kelvarine.html, the board's
+    facts (--board FILE, or else the tree's build/board.env) and the screenshot checker
+    (--checker FILE, or else the tree's build/kelvarine-check-board, which must be of the
+    same board): (folder, board, checker), or None after a line on standard error (the
+    usage line is the second to last of doc)."""
     args = sys.argv[1:]
-    named = None
-    if len(args) == 3 and args[1] == "--board":
-        named = args[2]
-        args = args[:1]
+    named = {"--board": None, "--checker": os.path.join(TREE, "build", "kelvarine-check-board")}
+    while len(args) >= 3 and args[-2] in named:
+        named[args[-2]] = args[-1]
+        args = args[:-2]
     if len(args) != 1:
         print(doc.strip().splitlines()[-2], file=sys.stderr)
         return None
@@ -624,8 +591,14 @@ def page_folder(doc):
     if not os.path.isfile(os.path.join(folder, "kelvarine.html")):
         print(f"No kelvarine.html in {folder}", file=sys.stderr)
         return None
+    checker = named["--checker"]
+    if not os.access(checker, os.X_OK):
+        print(f"No screenshot checker {checker}: build it (cmake --build --preset release "
+              "--target kelvarine-check-board) or name one with --checker FILE",
+              file=sys.stderr)
+        return None
     try:
-        return folder, Board(named)
+        return folder, Board(named["--board"]), Checker(checker)
     except BadFacts as e:
         print(e, file=sys.stderr)
         return None
@@ -635,7 +608,7 @@ def main():
     found = page_folder(__doc__)
     if found is None:
         return 2
-    build_dir, board = found
+    build_dir, board, checker = found
     binary = os.environ.get("KELVARINE_CHROMIUM") or shutil.which("chromium")
     if not binary:
         print("No chromium: install it or set KELVARINE_CHROMIUM", file=sys.stderr)
@@ -647,8 +620,8 @@ def main():
         def chromium(*args):
             return lambda: Browser(binary, args)
 
-        scenario(chromium(), functools.partial(check_board, board), url, results)
-        scenario(chromium(), functools.partial(check_scaled, board), url, results)
+        scenario(chromium(), functools.partial(check_board, board, checker), url, results)
+        scenario(chromium(), functools.partial(check_scaled, board, checker), url, results)
         scenario(chromium("--disable-3d-apis"), functools.partial(check_without_webgl, board),
                  url, results)
         scenario(chromium(), functools.partial(check_from_file, board),
