@@ -6,7 +6,8 @@
 # architecture, or arm64 cross-built from Debian's own arm64 packages) with Debian's
 # hardening flags in build-package[-ARCH]/, proves from the unstripped program that they
 # took (blhc from the build's log, check-hardening.sh beside this script from the
-# program), makes the package with CPack into dist/,
+# program), makes the package with CPack into dist/, proves that the package holds that
+# program (stripped, the same bytes),
 # and lints it with this suite's lintian, run as the user nobody: an error or a warning
 # fails. The optimisation level is dpkg-buildflags' -O2 (CMake's Release level, -O3, is
 # left out). With --packages-only it installs what the build needs, and stops.
@@ -123,4 +124,15 @@ cpack --config "$folder/CPackConfig.cmake" -B "$folder/cpack" >"$folder/cpack.lo
     exit 1
 }
 mv "$folder"/cpack/*.deb "$folder"/cpack/*.deb.sha256 dist/
+# The package's program is the one checked above, stripped as CPack strips it, byte for
+# byte: what check-hardening.sh proved holds for the package.
+unpacked=$(mktemp -d)
+dpkg-deb -x dist/*.deb "$unpacked"
+"${prefix}strip" -o "$unpacked/checked" "$folder/kelvarine"
+if ! cmp -s "$unpacked/checked" "$unpacked/usr/bin/kelvarine"; then
+    echo "the package's /usr/bin/kelvarine is not $PWD/$folder/kelvarine, which was checked, stripped" >&2
+    exit 1
+fi
+rm -rf "$unpacked"
+echo "the package's /usr/bin/kelvarine is the checked program, stripped"
 lint dist/*.deb
