@@ -116,6 +116,9 @@ if ! report=$(blhc --bindnow "$folder/build.log" 2>&1); then
 fi
 echo "blhc $(blhc --version 2>/dev/null | awk 'NR == 1 { print $2 }'): every compiler and linker command of $folder/build.log has Debian's hardening flags"
 bash "$here/check-hardening.sh" "$folder/kelvarine" "$arch" "$prefix"
+# The checked program, stripped as CPack strips it.
+checked=$(mktemp -d)
+"${prefix}strip" -o "$checked/kelvarine" "$folder/kelvarine"
 rm -rf "$folder/cpack" dist
 mkdir dist
 cpack --config "$folder/CPackConfig.cmake" -B "$folder/cpack" >"$folder/cpack.log" 2>&1 || {
@@ -124,15 +127,13 @@ cpack --config "$folder/CPackConfig.cmake" -B "$folder/cpack" >"$folder/cpack.lo
     exit 1
 }
 mv "$folder"/cpack/*.deb "$folder"/cpack/*.deb.sha256 dist/
-# The package's program is the one checked above, stripped as CPack strips it, byte for
-# byte: what check-hardening.sh proved holds for the package.
-unpacked=$(mktemp -d)
-dpkg-deb -x dist/*.deb "$unpacked"
-"${prefix}strip" -o "$unpacked/checked" "$folder/kelvarine"
-if ! cmp -s "$unpacked/checked" "$unpacked/usr/bin/kelvarine"; then
-    echo "the package's /usr/bin/kelvarine is not $PWD/$folder/kelvarine, which was checked, stripped" >&2
+# The package's program is the one checked above, byte for byte: what check-hardening.sh
+# proved holds for the package.
+dpkg-deb -x dist/*.deb "$checked/unpacked"
+if ! cmp -s "$checked/kelvarine" "$checked/unpacked/usr/bin/kelvarine"; then
+    echo "the package's /usr/bin/kelvarine is not the program that was checked ($PWD/$folder/kelvarine as it was then), stripped" >&2
     exit 1
 fi
-rm -rf "$unpacked"
+rm -rf "$checked"
 echo "the package's /usr/bin/kelvarine is the checked program, stripped"
 lint dist/*.deb
