@@ -15,8 +15,10 @@
 # as build-package[-arm64]/build.log) and from the program that they took and lints the
 # package with Debian 11's lintian, whose errors and warnings fail. "deb" is this
 # machine's architecture; "arm64" is cross-built with Debian's cross compiler and arm64
-# packages. A Debian package in dist/ that was built
-# from the same files at the same commit time is kept (delete it to build it again). The
+# packages. A Debian package is built once from the same files, commit time and builder:
+# each one built is kept in $KELVARINE_CACHE/debs/, and a package in dist/ that is up to
+# date is kept; one in the cache is taken from there (delete its entry and dist/'s copy to
+# build it again). The
 # Windows and web builds are those of scripts/build-windows.sh and scripts/build-web.sh.
 # Several packages are built at once, each into the log in its build folder
 # (build-package/, build-package-arm64/, build-windows/, build-web/: package.log), shown
@@ -97,12 +99,43 @@ deb_folder() {
     if [ "$1" = "$own_arch" ]; then echo build-package; else echo "build-package-$1"; fi
 }
 
+# The builder, this tree's: the scripts that build and check every package in its root.
+builder=(scripts/internal/build-deb.sh scripts/internal/check-hardening.sh scripts/internal/lib.sh)
+builder_sum=$(cat "${builder[@]}" | sha256sum)
+builder_sum=${builder_sum%% *}
+
 # deb_stamp DIR ARCH: what ARCH's package of the tree in DIR is made from: its files (as
-# copy_tree copies them), their time stamp and the architecture.
+# copy_tree copies them), their time stamp, the architecture and the builder.
 deb_stamp() {
     local files
     files=$(cd "$1" && tree_archive --owner=0 --group=0 --numeric-owner --mtime=@0 | sha256sum)
-    echo "${files%% *} $(tree_epoch "$1") $2"
+    echo "${files%% *} $(tree_epoch "$1") $2 $builder_sum"
+}
+
+# deb_place DIR ARCH FROM STAMP: ARCH's package in FROM (with its checksum and the build's
+# log) into DIR's dist/ and build folder, with the stamp that says what it is made from.
+deb_place() {
+    local dir=$1 arch=$2 from=$3 stamp=$4 deb folder
+    deb=$(cd "$from" && ls kelvarine_*_"$arch".deb)
+    folder=$dir/$(deb_folder "$arch")
+    mkdir -p "$dir/dist" "$folder"
+    cp "$from/$deb" "$from/$deb.sha256" "$dir/dist/"
+    # The build's log, which blhc read there (blhc --bindnow build-package/build.log).
+    cp "$from/build.log" "$folder/"
+    { echo "$stamp" && (cd "$dir/dist" && sha256sum "$deb"); } >"$folder/package.stamp"
+}
+
+# deb_from_cache DIR ARCH: ARCH's package of the tree in DIR from the cache into DIR, where
+# the cache holds one made from what the tree is now.
+deb_from_cache() {
+    local stamp entry deb
+    stamp=$(deb_stamp "$1" "$2")
+    entry=$(deb_entry "$stamp")
+    [ -f "$entry/stamp" ] && [ "$(cat "$entry/stamp")" = "$stamp" ] || return 1
+    deb=$(cd "$entry" && ls kelvarine_*_"$2".deb 2>/dev/null) &&
+        (cd "$entry" && sha256sum --quiet -c "$deb.sha256" >/dev/null 2>&1) || return 1
+    deb_place "$1" "$2" "$entry" "$stamp"
+    echo "$(dist_of "$1")/ has the $2 package built from these files before, from $entry"
 }
 
 # deb_up_to_date DIR ARCH: whether DIR/dist/ holds ARCH's package built from what the tree
@@ -118,13 +151,14 @@ deb_up_to_date() {
 dist_of() { if [ "$1" = . ]; then echo dist; else echo "$1/dist"; fi; }
 
 # deb_in_root ARCH: ARCH's package of this tree (and of KELVARINE_PACKAGE_ALSO's), each
-# built in the same brand-new Debian 11 root unless up to date, into its dist/.
+# into its dist/: kept there when up to date, else taken from the cache, else built in the
+# same brand-new Debian 11 root (and kept in the cache).
 deb_in_root() {
     local arch=$1 trees=() dir
     for dir in . ${KELVARINE_PACKAGE_ALSO:+"$KELVARINE_PACKAGE_ALSO"}; do
         if deb_up_to_date "$dir" "$arch"; then
             echo "$(dist_of "$dir")/ holds the $arch package built from these files before: kept"
-        else
+        elif ! deb_from_cache "$dir" "$arch"; then
             trees+=("$dir")
         fi
     done
@@ -136,9 +170,8 @@ deb_in_root() {
     debian_root bullseye "$root"
     # The builder from this tree, and each tree's files (committed, changed or new).
     mkdir -p "$root/root/builder"
-    cp scripts/internal/build-deb.sh scripts/internal/check-hardening.sh \
-        scripts/internal/lib.sh "$root/root/builder/"
-    local i=0 inside stamp epoch deb out
+    cp "${builder[@]}" "$root/root/builder/"
+    local i=0 inside stamp epoch out
     for dir in "${trees[@]}"; do
         i=$((i + 1))
         inside=/root/tree$i
@@ -147,15 +180,12 @@ deb_in_root() {
         (cd "$dir" && copy_tree "$root$inside")
         in_root "$root" env KELVARINE_JOBS="$jobs" TZ=UTC ${epoch:+SOURCE_DATE_EPOCH=$epoch} \
             bash /root/builder/build-deb.sh "$arch" "$inside" || return 1
-        deb=$(cd "$root$inside/dist" && ls kelvarine_*_"$arch".deb)
-        out=$(dist_of "$dir")
-        mkdir -p "$dir/dist" "$dir/$(deb_folder "$arch")"
-        cp "$root$inside/dist/$deb" "$root$inside/dist/$deb.sha256" "$dir/dist/"
-        # The build's log, which blhc read there (blhc --bindnow build-package/build.log).
-        cp "$root$inside/$(deb_folder "$arch")/build.log" "$dir/$(deb_folder "$arch")/"
-        { echo "$stamp" && (cd "$dir/dist" && sha256sum "$deb"); } \
-            >"$dir/$(deb_folder "$arch")/package.stamp"
-        echo "Built $out/$deb"
+        out=$root/root/out$i
+        mkdir -p "$out"
+        cp "$root$inside"/dist/kelvarine_*_"$arch".deb* "$root$inside/$(deb_folder "$arch")/build.log" "$out/"
+        deb_store "$out" "$stamp"
+        deb_place "$dir" "$arch" "$out" "$stamp"
+        echo "Built $(dist_of "$dir")/$(cd "$out" && ls kelvarine_*_"$arch".deb)"
     done
     remove_root "$root"
     trap - EXIT

@@ -5,9 +5,13 @@
 # which the scripts fill the cache (a root's tarball and its downloads, Debian's source of
 # SDL2, an SDL2 built from it), with the scripts' own functions. Then two runs of
 # scripts/package.sh deb in one fresh clone of the committed HEAD, which share its build
-# folder too, must both succeed, one after the other (with this machine's cache, for the
-# Debian 11 root that the package is built in). The cache is a new folder under
-# ${TMPDIR:-/var/tmp}, deleted afterwards. Needs root (sudo otherwise).
+# folder too, must both succeed, one after the other: the later waits while the earlier
+# builds the package. They build it whatever the machine's cache holds (their cache is a
+# new one but for this machine's roots, for the Debian 11 root that the package is built
+# in), and the package is then kept in this machine's cache, where scripts/package.sh
+# takes it for a tree of the same files: CI runs this first, so that this is the one build
+# of its Debian 11 package. The caches are new folders under ${TMPDIR:-/var/tmp}, deleted
+# afterwards. Needs root (sudo otherwise).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/internal/lib.sh
@@ -69,10 +73,14 @@ left=$(find "$cache" -name '*.part' -o -name '.fetch.*' -o -name 'build-sdl2-*' 
 # 077, as a careful user's shell may be; dist/ is made under the package's umask whatever
 # the caller's, and holds the package and its checksum alone.
 clone=$cache/clone
+packages=$cache/packages
 git clone -q --no-hardlinks . "$clone"
+mkdir -p "$KELVARINE_CACHE/roots" "$packages"
+ln -s "$KELVARINE_CACHE/roots" "$packages/roots"
 pids=()
 for run in one two; do
-    (umask 077 && cd "$clone" && bash scripts/package.sh deb) >"$cache.package-$run.log" 2>&1 &
+    (umask 077 && cd "$clone" && KELVARINE_CACHE=$packages bash scripts/package.sh deb) \
+        >"$cache.package-$run.log" 2>&1 &
     pids+=($!)
 done
 for i in 0 1; do
@@ -92,6 +100,11 @@ mode=$(stat -c %A "$clone/dist")
 others=$(ls -A "$clone/dist" | grep -vE '^kelvarine_[^/]+\.deb(\.sha256)?$' || true)
 [ -z "$others" ] && ok "dist/ holds the package and its checksum alone" ||
     fail "dist/ holds more: $others"
+
+# The package, for the steps after this one.
+for entry in "$packages"/debs/*/; do
+    [ -f "$entry/stamp" ] && deb_store "$entry" "$(cat "$entry/stamp")"
+done
 
 [ $failed = 0 ] && echo "cache: every check passed" || echo "cache: some checks failed"
 exit $failed

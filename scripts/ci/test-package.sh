@@ -16,10 +16,13 @@
 #     and pass the suite's desktop-file-validate and appstreamcli validate;
 #   - in the amd64 roots of Debian 12, 13 and unstable, their lintian on both packages
 #     (Debian 11's ran in the build roots; scripts/internal/package-root.sh).
-# Here, hardening-check must pass for both programs: all it checks but the control-flow
-# check, which on amd64 must say exactly "no, not found!" (the start files and C library
-# of every Debian carry no IBT or shadow-stack mark, so neither can the program) and
-# which knows x86-64 alone.
+# Here, Debian's hardening-check reads both programs for what it reads from their bytes:
+# position independence, the stack protector, FORTIFY, read-only relocations and immediate
+# binding, each "yes" (and on hardened.cpp built without each, "no" for that one alone, as
+# the proof of the check). The compiler's options, stack-clash and control-flow protection
+# were proven from the program's code where it was built (scripts/internal/check-hardening.sh,
+# on the program the package holds), and are not asked of hardening-check: its
+# control-flow line reads only a mark that a link option can force.
 #
 #   scripts/ci/test-package.sh [SUITE|SUITE-arm64 ...]
 #   (default: bullseye bookworm trixie sid bullseye-arm64 bookworm-arm64)
@@ -52,7 +55,7 @@ for target in "${targets[@]}"; do
     *) [[ " ${kinds[*]} " == *" deb "* ]] || kinds+=(deb) ;;
     esac
 done
-need_packages git qemu-user-static devscripts dpkg-dev autopkgtest piuparts debsums
+need_packages git g++ qemu-user-static devscripts dpkg-dev autopkgtest piuparts debsums
 tools=build-package-tools
 mkdir -p "$tools"
 
@@ -151,29 +154,71 @@ if [[ " ${kinds[*]} " == *" arm64 "* ]]; then
     current_arm64=$(package_of dist arm64)
 fi
 
-# hardening DEB ARCH: hardening-check on the package's program: position independence,
-# stack protector, FORTIFY, read-only relocations, immediate binding (and stack-clash
-# protection, which it cannot tell in so small a program: its "unknown" passes), every one
-# passed; control-flow protection on amd64 exactly "no, not found!", elsewhere left out.
-hardening() {
-    local deb=$1 arch=$2 unpacked report status=0 rest cf
-    unpacked=$(mktemp -d)
-    dpkg-deb -x "$deb" "$unpacked"
-    report=$(LC_ALL=C hardening-check --nocfprotection "$unpacked/usr/bin/kelvarine" 2>&1) || status=$?
-    rm -rf "$unpacked"
-    rest=$(grep -v '^ Control flow integrity: ' <<<"$report" | tail -n +2)
-    cf=$(sed -n 's/^ Control flow integrity: //p' <<<"$report")
-    if [ $status = 0 ] && { [ "$arch" != amd64 ] || [ "$cf" = 'no, not found! (ignored)' ]; }; then
-        local passed
-        passed=$(sed -n 's/^ \(.*\): \(yes\|unknown\).*/\1: \2/p' <<<"$rest")
-        [ "$arch" != amd64 ] || passed+=$'\n'"Control flow integrity: ${cf% (ignored)}"
-        ok "hardening-check /usr/bin/kelvarine of $(basename "$deb"): $(paste -sd ';' <<<"$passed" | sed 's/;/; /g')"
+# elf_hardening PROGRAM: hardening-check on PROGRAM, each of the properties above "yes"
+# (its status, which its other lines decide too, is not asked): prints their lines, or
+# "not yes: " and those that are not, then its report, and fails.
+properties=('Position Independent Executable' 'Stack protected' 'Fortify Source functions'
+    'Read-only relocations' 'Immediate binding')
+elf_hardening() {
+    local report property line passed=() missing=()
+    report=$(LC_ALL=C hardening-check --nocfprotection "$1" 2>&1 || true)
+    for property in "${properties[@]}"; do
+        line=$(sed -n "s/^ $property: //p" <<<"$report")
+        if [[ $line == yes* ]]; then passed+=("$property: $line"); else missing+=("$property"); fi
+    done
+    if [ ${#missing[@]} = 0 ]; then
+        printf '%s; ' "${passed[@]}" | sed 's/; $//'
     else
-        fail "hardening-check /usr/bin/kelvarine of $(basename "$deb") (status $status): $report"
+        printf 'not yes: %s\n%s\n' "$(printf '%s, ' "${missing[@]}" | sed 's/, $//')" "$report"
+        return 1
     fi
 }
-[ -z "$current_amd64" ] || hardening "$current_amd64" "$own"
-[ -z "$current_arm64" ] || hardening "$current_arm64" arm64
+
+# The check on tests/hardening/hardened.cpp built with every property and without each:
+# the right build must pass, and each wrong one fail, naming its property alone. With this
+# machine's g++ (amd64 or its own), and aarch64-linux-gnu-g++ where there is one.
+hardening_cases=("|" "-fno-pie -no-pie|Position Independent Executable"
+    "-fno-stack-protector|Stack protected" "-U_FORTIFY_SOURCE|Fortify Source functions"
+    "-Wl,-z,norelro|Read-only relocations" "-Wl,-z,lazy|Immediate binding")
+right=(-O2 -fstack-protector-strong -D_FORTIFY_SOURCE=2 -fPIE -pie '-Wl,-z,relro' '-Wl,-z,now')
+mkdir -p "$tools/hardening"
+for compiler in g++ aarch64-linux-gnu-g++; do
+    command -v "$compiler" >/dev/null || continue
+    for case in "${hardening_cases[@]}"; do
+        wrong=${case%%|*} expected=${case#*|}
+        read -ra flags <<<"$wrong"
+        program=$tools/hardening/$compiler-${wrong//[^A-Za-z0-9-]/_}
+        if ! "$compiler" "${right[@]}" "${flags[@]}" -o "$program" tests/hardening/hardened.cpp >"$program.log" 2>&1; then
+            fail "$compiler ${right[*]} ${wrong}: $(cat "$program.log")"
+            continue
+        fi
+        status=0
+        report=$(elf_hardening "$program") || status=$?
+        if [ -z "$expected" ] && [ $status = 0 ]; then
+            ok "the hardening check passes hardened.cpp built by $compiler with every property"
+        elif [ -n "$expected" ] && [ $status = 1 ] && [ "$(head -n 1 <<<"$report")" = "not yes: $expected" ]; then
+            ok "the hardening check refuses hardened.cpp built by $compiler with $wrong: not yes: $expected"
+        else
+            fail "the hardening check on hardened.cpp built by $compiler${wrong:+ with $wrong} (status $status), not ${expected:-a pass}: $report"
+        fi
+    done
+done
+
+# hardening DEB: the check on the package's program.
+hardening() {
+    local unpacked report status=0
+    unpacked=$(mktemp -d)
+    dpkg-deb -x "$1" "$unpacked"
+    report=$(elf_hardening "$unpacked/usr/bin/kelvarine") || status=$?
+    rm -rf "$unpacked"
+    if [ $status = 0 ]; then
+        ok "hardening-check /usr/bin/kelvarine of $(basename "$1"): $report"
+    else
+        fail "hardening-check /usr/bin/kelvarine of $(basename "$1"): $report"
+    fi
+}
+[ -z "$current_amd64" ] || hardening "$current_amd64"
+[ -z "$current_arm64" ] || hardening "$current_arm64"
 
 # The package's own tests (packaging/debian/tests/), in a source tree of this tree's
 # files with them as its debian/tests/, for autopkgtest.

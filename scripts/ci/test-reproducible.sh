@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The packages are what their source makes, wherever and by whomever it is built.
 #
-# Each Debian package is built by reprotest twice in a brand-new Debian 11 root, as
-# scripts/package.sh builds it (scripts/internal/build-deb.sh): once plainly, once with
-# everything varied that the build can honour: the environment, the build path, the
+# Each Debian package is the one scripts/package.sh built (in its Debian 11 root, or kept
+# in dist/ or the cache from an earlier build of the same files: this script runs it first,
+# so run alone it builds them), reprotest's control build; reprotest builds it once more in
+# a brand-new Debian 11 root, as scripts/package.sh builds it
+# (scripts/internal/build-deb.sh), with everything varied that the build can honour: the environment, the build path, the
 # kernel's name and version, address-space randomisation, the number of CPUs, the host and
 # domain names, HOME, the locale (fr_FR.UTF-8, et_EE.UTF-8: locales-all is installed), the
 # PATH, the time zone and the umask. Left alone are the time (libfaketime, whose shared
@@ -11,7 +13,7 @@
 # are SOURCE_DATE_EPOCH's), the user (the build installs packages and adds architectures,
 # as root) and the file order (disorderfs needs FUSE, which a root in a user namespace
 # lacks). The two packages must be the same bytes; where they differ, reprotest's report
-# shows diffoscope's account of where.
+# shows diffoscope's account of where. So the package in dist/ is the one its source makes.
 #
 # The Windows and web zips are built by scripts/package.sh twice, side by side, and must be
 # the same bytes: their builds take SDL2 from the cache and the machine's cross compilers,
@@ -38,11 +40,11 @@ need_packages git locales reprotest diffoscope-minimal
 
 all=("$@")
 [ ${#all[@]} -gt 0 ] || all=(deb arm64 windows web)
-debs=() kinds=()
+debs=() deb_kinds=() kinds=()
 for kind in "${all[@]}"; do
     case $kind in
-    deb) debs+=("$(dpkg --print-architecture)") ;;
-    arm64) debs+=(arm64) ;;
+    deb) debs+=("$(dpkg --print-architecture)") deb_kinds+=(deb) ;;
+    arm64) debs+=(arm64) deb_kinds+=(arm64) ;;
     windows | web) kinds+=("$kind") ;;
     *)
         echo "usage: scripts/ci/test-reproducible.sh [deb] [arm64] [windows] [web]" >&2
@@ -60,11 +62,23 @@ clean_up() {
 }
 trap clean_up EXIT
 
-# reprotest_deb ARCH: reprotest's two builds of ARCH's package in a brand-new Debian 11
-# root, which has what the build needs installed first; its report in $work/reprotest-ARCH.log.
-epoch=$(git log -1 --format=%ct 2>/dev/null || echo "${SOURCE_DATE_EPOCH:-0}")
+# The control builds: the packages of these files, as scripts/package.sh makes them (its
+# time stamp too: SOURCE_DATE_EPOCH where set, else the commit's time).
+if [ ${#debs[@]} -gt 0 ]; then
+    bash scripts/package.sh "${deb_kinds[@]}" || {
+        echo "FAIL  scripts/package.sh ${deb_kinds[*]} could not make the control builds"
+        exit 1
+    }
+fi
+epoch=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || echo 0)}
+
+# reprotest_deb ARCH: reprotest's build of ARCH's package in a brand-new Debian 11 root,
+# which has what the build needs installed first, against dist/'s package as the control
+# build; its report in $work/reprotest-ARCH.log.
 reprotest_deb() {
-    local arch=$1 root=$2 log=$work/reprotest-$1.log
+    local arch=$1 root=$2 log=$work/reprotest-$1.log control=$work/control-$1
+    mkdir -p "$control/source-root/dist"
+    cp "dist/kelvarine_$(project_version)_$arch.deb" "$control/source-root/dist/"
     debian_root bullseye "$root" >"$log" 2>&1 || return 1
     mkdir -p "$root/root/builder"
     cp scripts/internal/build-deb.sh scripts/internal/check-hardening.sh scripts/internal/lib.sh \
@@ -74,7 +88,7 @@ reprotest_deb() {
         DEBIAN_FRONTEND=noninteractive apt-get -q -y install --no-install-recommends sudo locales-all" \
         >>"$log" 2>&1 || return 1
     with_root_mounts "$root" reprotest --vary=-time,-user_group,-fileordering,domain_host.use_sudo=1 \
-        --min-cpus="$BUILD_JOBS" --store-dir="$work/reprotest-$arch" \
+        --min-cpus="$BUILD_JOBS" --store-dir="$work/reprotest-$arch" --control-build="$control" \
         -c "KELVARINE_JOBS=$BUILD_JOBS SOURCE_DATE_EPOCH=$epoch bash /root/builder/build-deb.sh $arch ." \
         "$work/source-$arch" 'dist/*.deb' -- chroot "$root" >>"$log" 2>&1
 }
@@ -168,7 +182,7 @@ for i in "${!debs[@]}"; do
     mkdir -p build
     cp "$log" "build/reprotest-$arch.log"
     if [ $status = 0 ] && grep -q '^Reproduction successful' "$log"; then
-        echo "ok    the $arch package: the same bytes in reprotest's two builds: $(grep -E '^[0-9a-f]{64}  ' "$log")"
+        echo "ok    the $arch package: the same bytes in dist/ and in reprotest's build: $(grep -E '^[0-9a-f]{64}  ' "$log")"
     else
         echo "FAIL  the $arch package (status $status): the end of reprotest's report, with diffoscope's (all of it: build/reprotest-$arch.log):"
         grep -v '^sudo: ' "$log" | tail -n 250

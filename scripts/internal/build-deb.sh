@@ -6,7 +6,8 @@
 # architecture, or arm64 cross-built from Debian's own arm64 packages) with Debian's
 # hardening flags in build-package[-ARCH]/, proves from the unstripped program that they
 # took (blhc from the build's log, check-hardening.sh beside this script from the
-# program), makes the package with CPack into dist/,
+# program), makes the package with CPack into dist/, proves that the package holds that
+# program (stripped, the same bytes),
 # and lints it with this suite's lintian, run as the user nobody: an error or a warning
 # fails. The optimisation level is dpkg-buildflags' -O2 (CMake's Release level, -O3, is
 # left out). With --packages-only it installs what the build needs, and stops.
@@ -115,6 +116,9 @@ if ! report=$(blhc --bindnow "$folder/build.log" 2>&1); then
 fi
 echo "blhc $(blhc --version 2>/dev/null | awk 'NR == 1 { print $2 }'): every compiler and linker command of $folder/build.log has Debian's hardening flags"
 bash "$here/check-hardening.sh" "$folder/kelvarine" "$arch" "$prefix"
+# The checked program, stripped as CPack strips it.
+checked=$(mktemp -d)
+"${prefix}strip" -o "$checked/kelvarine" "$folder/kelvarine"
 rm -rf "$folder/cpack" dist
 mkdir dist
 cpack --config "$folder/CPackConfig.cmake" -B "$folder/cpack" >"$folder/cpack.log" 2>&1 || {
@@ -123,4 +127,13 @@ cpack --config "$folder/CPackConfig.cmake" -B "$folder/cpack" >"$folder/cpack.lo
     exit 1
 }
 mv "$folder"/cpack/*.deb "$folder"/cpack/*.deb.sha256 dist/
+# The package's program is the one checked above, byte for byte: what check-hardening.sh
+# proved holds for the package.
+dpkg-deb -x dist/*.deb "$checked/unpacked"
+if ! cmp -s "$checked/kelvarine" "$checked/unpacked/usr/bin/kelvarine"; then
+    echo "the package's /usr/bin/kelvarine is not the program that was checked ($PWD/$folder/kelvarine as it was then), stripped" >&2
+    exit 1
+fi
+rm -rf "$checked"
+echo "the package's /usr/bin/kelvarine is the checked program, stripped"
 lint dist/*.deb

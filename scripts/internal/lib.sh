@@ -178,6 +178,27 @@ cache_fill_locked() {
     "$ready" "$path" || { "$@" "$path" && "$ready" "$path"; }
 }
 
+# deb_entry STAMP: the cache's folder of the Debian package made from STAMP (what
+# scripts/package.sh's deb_stamp says it is made from), which holds the package, its
+# checksum, the build's log and the stamp (made whole, then renamed into place).
+deb_entry() {
+    local key
+    key=$(sha256sum <<<"$1")
+    echo "$KELVARINE_CACHE/debs/${key%% *}"
+}
+
+# deb_store FROM STAMP: keeps the package in FROM in the cache under STAMP (runs that built
+# the same at once keep the first).
+deb_store() {
+    local entry part
+    entry=$(deb_entry "$2")
+    [ -d "$entry" ] && return 0
+    mkdir -p "${entry%/*}"
+    part=$(mktemp -d "$entry.XXXXXX.part")
+    cp "$1"/* "$part/" && echo "$2" >"$part/stamp" && chmod 755 "$part" &&
+        mv -T "$part" "$entry" 2>/dev/null || rm -rf "$part"
+}
+
 # The lock that this project's scripts hold for their own apt-get calls on this machine.
 APT_LOCK=/tmp/kelvarine-apt.lock
 
