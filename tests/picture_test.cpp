@@ -71,11 +71,28 @@ TEST(PictureTest, WholeAndHalfFactorsAreBlocksOfTheBoard) {
     }
 }
 
+// The largest power of two that divides n (n > 0).
+constexpr int PowerOfTwoIn(int n) {
+    return n & -n;
+}
+
 // At some factors (fullscreen on a display 2.25 times the default window's height, say) the
 // centres of some drawable pixels fall on the edge between a cell and a gap: either colour
 // is the board there, and only those two. The drawable is the first one, four times the
 // window's width and higher than the window, where that happens along the first row of cells.
+// A centre falls on the edge before picture pixel k only where (2i + 1) * width is
+// 2 * k * span, so where the largest power of two in k is below the one in the window's
+// width: on a board whose every edge between two colours lies at a multiple of that, no
+// drawable has such a pixel.
 TEST(PictureTest, AnEdgeBetweenTwoColoursAllowsEither) {
+    bool anEdgeCanFall = false;
+    for (int k = 1; k < kWindowWidth; ++k)
+        anEdgeCanFall |= StartingBoardPixel(k - 1, 0) != StartingBoardPixel(k, 0) &&
+                         PowerOfTwoIn(k) < PowerOfTwoIn(kWindowWidth);
+    if (!anEdgeCanFall)
+        GTEST_SKIP() << "every edge between two of the board's colours lies at a multiple of "
+                     << PowerOfTwoIn(kWindowWidth)
+                     << " pixels, so no drawable pixel's centre falls on one";
     constexpr int kWide = kWindowWidth * 4;
     int high = kWindowHeight, x = 0, y = 0;
     bool found = false;
