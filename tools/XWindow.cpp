@@ -122,22 +122,6 @@ XPicture Capture(::Display* display, Window window) {
     return picture;
 }
 
-SizeLimits SizeLimitsOf(::Display* display, Window window) {
-    SizeLimits limits;
-    XSizeHints hints{};
-    long supplied = 0;
-    if (XGetWMNormalHints(display, window, &hints, &supplied) == 0) return limits;
-    if ((hints.flags & PMinSize) != 0) {
-        limits.minWidth = hints.min_width;
-        limits.minHeight = hints.min_height;
-    }
-    if ((hints.flags & PMaxSize) != 0) {
-        limits.maxWidth = hints.max_width;
-        limits.maxHeight = hints.max_height;
-    }
-    return limits;
-}
-
 void RequestClose(::Display* display, Window window) {
     XEvent event{};
     event.xclient.type = ClientMessage;

@@ -36,23 +36,12 @@ struct XPicture {
     }
 };
 
-// The smallest and largest size a window asks a window manager to keep it within (its
-// WM_NORMAL_HINTS); 0 x 0 where it asks for none.
-struct SizeLimits {
-    int minWidth = 0;
-    int minHeight = 0;
-    int maxWidth = 0;
-    int maxHeight = 0;
-};
-
 // Every viewable window whose title (WM_NAME) is `title`, searched down from the root.
 std::vector<Window> FindWindows(::Display* display, const std::string& title);
 // Waits until exactly one such window is viewable; 0 when none appeared in time.
 Window WaitForWindow(::Display* display, const std::string& title, std::chrono::milliseconds limit);
 // The window's inside (client area) as the X server has it now.
 XPicture Capture(::Display* display, Window window);
-// What the window asks of a window manager for its size.
-SizeLimits SizeLimitsOf(::Display* display, Window window);
 // Asks the window to close the way a window manager does: a WM_DELETE_WINDOW message.
 void RequestClose(::Display* display, Window window);
 // Asks the window manager, as a pager or wmctrl does, to add (or remove) the window's
