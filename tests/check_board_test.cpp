@@ -76,6 +76,14 @@ Window WithPixel(int at_x, int at_y, std::uint32_t word, Window window = Board) 
     return [=](int x, int y) { return x == at_x && y == at_y ? word : window(x, y); };
 }
 
+// The window at scale 2 (each pixel a block of 2 x 2) and at scale 1.5, by nearest sampling.
+std::uint32_t BoardTwice(int x, int y) {
+    return Board(x / 2, y / 2);
+}
+std::uint32_t BoardThreeHalves(int x, int y) {
+    return Board((2 * x + 1) / 3, (2 * y + 1) / 3);
+}
+
 std::string Rgb(std::uint32_t word) {
     return Hex(word).substr(4);
 }  // "RRGGBB"
@@ -288,22 +296,20 @@ TEST_F(CheckBoardTest, WrongPicturesNameTheFirstWrongPixel) {
 // --scale F: at 2 every window pixel a block of 2 x 2 screen pixels, at 1.5 of 2 x 2, 1 x 2,
 // 2 x 1 or 1 x 1 by turns.
 TEST_F(CheckBoardTest, Scaled) {
-    const auto twice = [](int x, int y) { return Board(x / 2, y / 2); };
-    const auto three_halves = [](int x, int y) { return Board((2 * x + 1) / 3, (2 * y + 1) / 3); };
     const int x = 2 * kCellX + 1, y = 2 * kCellY;
     const std::vector<Case> cases = {
         {"at scale 2",
-         Png(Alone(twice, 2 * W, 2 * H)),
+         Png(Alone(BoardTwice, 2 * W, 2 * H)),
          {"--scale", "2"},
          0,
          "every one of its " + std::to_string(4 * W * H) + " pixels exact"},
         {"at scale 2 on a desktop",
-         Png(Desktop(2 * W + 50, 2 * H + 40, {30, 20}, twice, 2 * W, 2 * H)),
+         Png(Desktop(2 * W + 50, 2 * H + 40, {30, 20}, BoardTwice, 2 * W, 2 * H)),
          {"--background", "203040", "--scale", "2"},
          0,
          "at (30, 20)"},
         {"at scale 2, one screen pixel of a block off",
-         Png(Alone(WithPixel(x, y, kStranger, twice), 2 * W, 2 * H)),
+         Png(Alone(WithPixel(x, y, kStranger, BoardTwice), 2 * W, 2 * H)),
          {"--scale", "2"},
          1,
          "first wrong pixel (" + std::to_string(x) + ", " + std::to_string(y) +
@@ -318,12 +324,13 @@ TEST_F(CheckBoardTest, Scaled) {
              " at (0, 0), expected " + std::to_string(2 * W) + " x " + std::to_string(2 * H)},
         // At 1.5 drawable pixel x shows board pixel floor((2x + 1) / 3).
         {"at scale 1.5",
-         Png(Desktop(3 * W / 2 + 50, 3 * H / 2 + 40, {30, 20}, three_halves, 3 * W / 2, 3 * H / 2)),
+         Png(Desktop(3 * W / 2 + 50, 3 * H / 2 + 40, {30, 20}, BoardThreeHalves, 3 * W / 2,
+                     3 * H / 2)),
          {"--background", "203040", "--scale", "1.5"},
          0,
          "every one of its " + std::to_string(9 * W * H / 4) + " pixels exact, at (30, 20)"},
         {"at scale 1.5 the board drawn at 2, its top-left corner cut to size",
-         Png(Alone(twice, 3 * W / 2, 3 * H / 2)),
+         Png(Alone(BoardTwice, 3 * W / 2, 3 * H / 2)),
          {"--scale", "1.5"},
          1,
          "first wrong pixel"},
@@ -378,16 +385,8 @@ TEST_F(CheckBoardTest, DrawsTheWindowItChecks) {
         Window window;
     } cases[] = {
         {"at scale 1", {}, W, H, Board},
-        {"at scale 2",
-         {"--scale", "2"},
-         2 * W,
-         2 * H,
-         [](int x, int y) { return Board(x / 2, y / 2); }},
-        {"at scale 1.5",
-         {"--scale", "1.5"},
-         3 * W / 2,
-         3 * H / 2,
-         [](int x, int y) { return Board((2 * x + 1) / 3, (2 * y + 1) / 3); }},
+        {"at scale 2", {"--scale", "2"}, 2 * W, 2 * H, BoardTwice},
+        {"at scale 1.5", {"--scale", "1.5"}, 3 * W / 2, 3 * H / 2, BoardThreeHalves},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
