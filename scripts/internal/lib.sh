@@ -52,14 +52,14 @@ need_packages() {
 apt_install() {
     local script="apt_get update -q && DEBIAN_FRONTEND=noninteractive apt_get install -y -q --no-install-recommends \"\$@\""
     script="$(declare -f as_root apt_get); APT_LOCK_TIMEOUT=$APT_LOCK_TIMEOUT; $script"
-    local rc=0
-    as_root env ${APT_CONFIG:+APT_CONFIG="$APT_CONFIG"} \
-        flock -n -o -E 75 "$APT_LOCK" bash -c "$script" apt-get "$@" || rc=$?
+    # flock, holding APT_LOCK (given after its options) while the script runs.
+    local flock=(as_root env ${APT_CONFIG:+APT_CONFIG="$APT_CONFIG"} flock -o)
+    local run=(bash -c "$script" apt-get "$@") rc=0
+    "${flock[@]}" -n -E 75 "$APT_LOCK" "${run[@]}" || rc=$?
     if [ $rc = 75 ]; then
         echo "Waiting while another run holds $APT_LOCK"
         rc=0
-        as_root env ${APT_CONFIG:+APT_CONFIG="$APT_CONFIG"} \
-            flock -o "$APT_LOCK" bash -c "$script" apt-get "$@" || rc=$?
+        "${flock[@]}" "$APT_LOCK" "${run[@]}" || rc=$?
     fi
     return $rc
 }
