@@ -297,12 +297,11 @@ run_tests() {
 program_build() {
     if [ -n "${KELVARINE_BUILD:-}" ]; then
         build_dir=$KELVARINE_BUILD
-        cmake --build "$build_dir" --parallel "$BUILD_JOBS" --target "$@" >/dev/null
     else
         build_dir=build
         configure_build release "$build_dir" >/dev/null
-        cmake --build "$build_dir" --parallel "$BUILD_JOBS" --target "$@" >/dev/null
     fi
+    cmake --build "$build_dir" --parallel "$BUILD_JOBS" --target "$@" >/dev/null
 }
 
 # For a script of checks: checks_start makes `work`, a folder deleted when the script ends,
