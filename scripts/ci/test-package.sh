@@ -271,25 +271,23 @@ test_root() {
         --tmpdir="${TMPDIR:-/var/tmp}" --bindmount="$repo" \
         --extra-repo="deb [trusted=yes] file://$repo ./" \
         --ignore=/var/cache/debconf/tmp.ci/ "$deb" >"$log" 2>&1; then
-        echo "ok    piuparts: $(grep -o 'PASS: .*' "$log" | paste -sd ' ')"
+        ok "piuparts: $(grep -o 'PASS: .*' "$log" | paste -sd ' ')"
     else
-        echo "FAIL  piuparts on $name; the end of its log ($log):"
+        fail "piuparts on $name; the end of its log ($log):"
         grep -E 'FAIL|ERROR' "$log" | head -n 40
         tail -n 20 "$log"
-        failed=1
     fi
     local out=$tools/autopkgtest-$target
     rm -rf "$out"
     if with_root_mounts "$root" autopkgtest -U -q -o "$out" --env=KELVARINE_TEST_WAIT=$wait \
         "$deb" "$tests_tree/" -- chroot "$root" >"$out.log" 2>&1; then
-        echo "ok    autopkgtest: $(paste -sd ' ' "$out/summary" | tr -s ' ')"
+        ok "autopkgtest: $(paste -sd ' ' "$out/summary" | tr -s ' ')"
     else
         # What each failed test said before its verdict, without apt's lines.
-        echo "FAIL  autopkgtest on $name: each failed test's last lines (its whole log: $out/log):"
+        fail "autopkgtest on $name: each failed test's last lines (its whole log: $out/log):"
         grep -E -B 15 '^[a-z][a-z-]* +FAIL' "$out/log" 2>/dev/null |
             grep -vE '^(Setting up|Processing|Preparing|Unpacking|Selecting|\(Reading|Get:|Ign:|Removing autopkgtest)' ||
             tail -n 40 "$out.log"
-        failed=1
     fi
     cp "$out/artifacts/kelvarine.png" "$tools/kelvarine-$target.png" 2>/dev/null || true
     # Debian 11's lintian ran where the packages were built; an arm64 package is linted in
