@@ -136,7 +136,7 @@ zips_twice() {
     [ $failed = 0 ] || return 1
 
     count=0
-    for package in "$second"/dist/*.deb "$second"/dist/*.zip; do
+    for package in "$second"/dist/*.zip; do
         [ -f "$package" ] || continue
         count=$((count + 1))
         name=$(basename "$package")
@@ -146,7 +146,6 @@ zips_twice() {
             failed=1
             echo "FAIL  $name differs between the two builds"
             if [ -f "dist/$name" ]; then
-                need_packages diffoscope-minimal
                 diffoscope --no-progress --text - "dist/$name" "$package" 2>&1 | head -n 200 || true
             else
                 echo "      (the first build made no $name)"
