@@ -48,21 +48,13 @@ jobs=$BUILD_JOBS
 umask 022
 mkdir -p dist
 
-# tree_epoch DIR: the time stamp of the packages of the tree in DIR: SOURCE_DATE_EPOCH when
-# set for this tree, else its commit's time; empty when it has neither.
+# The time stamp the run was given, if any (tree_epoch in scripts/internal/lib.sh).
 given_epoch=${SOURCE_DATE_EPOCH:-}
-tree_epoch() {
-    if [ "$1" = . ] && [ -n "$given_epoch" ]; then
-        echo "$given_epoch"
-    else
-        git -C "$1" log -1 --format=%ct 2>/dev/null || true
-    fi
-}
 
 # The same commit makes the same bytes, wherever and whenever it is built: every time stamp
 # in the packages is the commit's (SOURCE_DATE_EPOCH, which CPack and the compilers honour;
 # a zip stores local time, hence UTC).
-SOURCE_DATE_EPOCH=$(tree_epoch .)
+SOURCE_DATE_EPOCH=$(tree_epoch . "$given_epoch")
 if [ -n "$SOURCE_DATE_EPOCH" ]; then
     export SOURCE_DATE_EPOCH
 else
@@ -99,9 +91,8 @@ deb_folder() {
     if [ "$1" = "$own_arch" ]; then echo build-package; else echo "build-package-$1"; fi
 }
 
-# The builder, this tree's: the scripts that build and check every package in its root.
-builder=(scripts/internal/build-deb.sh scripts/internal/check-hardening.sh scripts/internal/lib.sh)
-builder_sum=$(cat "${builder[@]}" | sha256sum)
+# The builder's scripts (DEB_BUILDER), this tree's.
+builder_sum=$(cat "${DEB_BUILDER[@]}" | sha256sum)
 builder_sum=${builder_sum%% *}
 
 # deb_stamp DIR ARCH: what ARCH's package of the tree in DIR is made from: its files (as
@@ -109,7 +100,7 @@ builder_sum=${builder_sum%% *}
 deb_stamp() {
     local files
     files=$(cd "$1" && tree_archive --owner=0 --group=0 --numeric-owner --mtime=@0 | sha256sum)
-    echo "${files%% *} $(tree_epoch "$1") $2 $builder_sum"
+    echo "${files%% *} $(tree_epoch "$1" "$given_epoch") $2 $builder_sum"
 }
 
 # deb_place DIR ARCH FROM STAMP: ARCH's package in FROM (with its checksum and the build's
@@ -125,11 +116,10 @@ deb_place() {
     { echo "$stamp" && (cd "$dir/dist" && sha256sum "$deb"); } >"$folder/package.stamp"
 }
 
-# deb_from_cache DIR ARCH: ARCH's package of the tree in DIR from the cache into DIR, where
-# the cache holds one made from what the tree is now.
+# deb_from_cache DIR ARCH STAMP: ARCH's package of the tree in DIR from the cache into DIR,
+# where the cache holds one made from what the tree is now (its deb_stamp, STAMP).
 deb_from_cache() {
-    local stamp entry deb
-    stamp=$(deb_stamp "$1" "$2")
+    local stamp=$3 entry deb
     entry=$(deb_entry "$stamp")
     [ -f "$entry/stamp" ] && [ "$(cat "$entry/stamp")" = "$stamp" ] || return 1
     deb=$(cd "$entry" && ls kelvarine_*_"$2".deb 2>/dev/null) &&
@@ -138,12 +128,13 @@ deb_from_cache() {
     echo "$(dist_of "$1")/ has the $2 package built from these files before, from $entry"
 }
 
-# deb_up_to_date DIR ARCH: whether DIR/dist/ holds ARCH's package built from what the tree
-# in DIR is now (the stamp in its build folder, written with the package, says so).
+# deb_up_to_date DIR ARCH STAMP: whether DIR/dist/ holds ARCH's package built from what the
+# tree in DIR is now, its deb_stamp STAMP (the stamp in its build folder, written with the
+# package, says so).
 deb_up_to_date() {
     local stamp
     stamp=$(cd "$1" && pwd)/$(deb_folder "$2")/package.stamp
-    [ -f "$stamp" ] && [ "$(head -n 1 "$stamp")" = "$(deb_stamp "$1" "$2")" ] &&
+    [ -f "$stamp" ] && [ "$(head -n 1 "$stamp")" = "$3" ] &&
         (cd "$1/dist" 2>/dev/null && tail -n +2 "$stamp" | sha256sum --quiet -c - >/dev/null 2>&1)
 }
 
@@ -154,12 +145,14 @@ dist_of() { if [ "$1" = . ]; then echo dist; else echo "$1/dist"; fi; }
 # into its dist/: kept there when up to date, else taken from the cache, else built in the
 # same brand-new Debian 11 root (and kept in the cache).
 deb_in_root() {
-    local arch=$1 trees=() dir
+    local arch=$1 trees=() stamps=() dir stamp
     for dir in . ${KELVARINE_PACKAGE_ALSO:+"$KELVARINE_PACKAGE_ALSO"}; do
-        if deb_up_to_date "$dir" "$arch"; then
+        stamp=$(deb_stamp "$dir" "$arch")
+        if deb_up_to_date "$dir" "$arch" "$stamp"; then
             echo "$(dist_of "$dir")/ holds the $arch package built from these files before: kept"
-        elif ! deb_from_cache "$dir" "$arch"; then
+        elif ! deb_from_cache "$dir" "$arch" "$stamp"; then
             trees+=("$dir")
+            stamps+=("$stamp")
         fi
     done
     [ ${#trees[@]} -gt 0 ] || return 0
@@ -169,14 +162,13 @@ deb_in_root() {
     trap "remove_root '$root'" EXIT
     debian_root bullseye "$root"
     # The builder from this tree, and each tree's files (committed, changed or new).
-    mkdir -p "$root/root/builder"
-    cp "${builder[@]}" "$root/root/builder/"
-    local i=0 inside stamp epoch out
+    deb_builder_into "$root"
+    local i=0 inside epoch out
     for dir in "${trees[@]}"; do
+        stamp=${stamps[$i]}
         i=$((i + 1))
         inside=/root/tree$i
-        stamp=$(deb_stamp "$dir" "$arch")
-        epoch=$(tree_epoch "$dir")
+        epoch=$(tree_epoch "$dir" "$given_epoch")
         (cd "$dir" && copy_tree "$root$inside")
         in_root "$root" env KELVARINE_JOBS="$jobs" TZ=UTC ${epoch:+SOURCE_DATE_EPOCH=$epoch} \
             bash /root/builder/build-deb.sh "$arch" "$inside" || return 1

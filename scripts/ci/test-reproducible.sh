@@ -70,7 +70,7 @@ if [ ${#debs[@]} -gt 0 ]; then
         exit 1
     }
 fi
-epoch=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || echo 0)}
+epoch=$(tree_epoch . "${SOURCE_DATE_EPOCH:-}")
 
 # reprotest_deb ARCH: reprotest's build of ARCH's package in a brand-new Debian 11 root,
 # which has what the build needs installed first, against dist/'s package as the control
@@ -80,16 +80,14 @@ reprotest_deb() {
     mkdir -p "$control/source-root/dist"
     cp "dist/kelvarine_$(project_version)_$arch.deb" "$control/source-root/dist/"
     debian_root bullseye "$root" >"$log" 2>&1 || return 1
-    mkdir -p "$root/root/builder"
-    cp scripts/internal/build-deb.sh scripts/internal/check-hardening.sh scripts/internal/lib.sh \
-        "$root/root/builder/"
+    deb_builder_into "$root"
     copy_tree "$work/source-$arch"
     in_root "$root" bash -c "cd /root && bash /root/builder/build-deb.sh $arch /root --packages-only &&
         DEBIAN_FRONTEND=noninteractive apt-get -q -y install --no-install-recommends sudo locales-all" \
         >>"$log" 2>&1 || return 1
     with_root_mounts "$root" reprotest --vary=-time,-user_group,-fileordering,domain_host.use_sudo=1 \
         --min-cpus="$BUILD_JOBS" --store-dir="$work/reprotest-$arch" --control-build="$control" \
-        -c "KELVARINE_JOBS=$BUILD_JOBS SOURCE_DATE_EPOCH=$epoch bash /root/builder/build-deb.sh $arch ." \
+        -c "KELVARINE_JOBS=$BUILD_JOBS ${epoch:+SOURCE_DATE_EPOCH=$epoch }bash /root/builder/build-deb.sh $arch ." \
         "$work/source-$arch" 'dist/*.deb' -- chroot "$root" >>"$log" 2>&1
 }
 deb_jobs=()

@@ -178,6 +178,23 @@ cache_fill_locked() {
     "$ready" "$path" || { "$@" "$path" && "$ready" "$path"; }
 }
 
+# The builder: the scripts that build and check a Debian package in its root, this tree's;
+# deb_builder_into ROOT copies them into ROOT's /root/builder/, where build-deb.sh runs
+# with the other two beside it.
+DEB_BUILDER=(scripts/internal/build-deb.sh scripts/internal/check-hardening.sh scripts/internal/lib.sh)
+deb_builder_into() { mkdir -p "$1/root/builder" && cp "${DEB_BUILDER[@]}" "$1/root/builder/"; }
+
+# tree_epoch DIR [GIVEN]: the time stamp of the packages of the tree in DIR: GIVEN (the
+# SOURCE_DATE_EPOCH the run was given) for this tree (.), when set, else its commit's time;
+# empty when it has neither.
+tree_epoch() {
+    if [ "$1" = . ] && [ -n "${2:-}" ]; then
+        echo "$2"
+    else
+        git -C "$1" log -1 --format=%ct 2>/dev/null || true
+    fi
+}
+
 # deb_entry STAMP: the cache's folder of the Debian package made from STAMP (what
 # scripts/package.sh's deb_stamp says it is made from), which holds the package, its
 # checksum, the build's log and the stamp (made whole, then renamed into place).
