@@ -340,7 +340,6 @@ class Gnome(Compositor):
         self.window_action("delete(global.get_current_time())")
 
 
-
 class KWin(Compositor):
     # KWin 6 without a render node composites its --virtual output with QPainter, and then
     # offers no ScreenShot2. Where it does so, every KWin after the first runs nested on an
@@ -363,7 +362,7 @@ class KWin(Compositor):
             KWin.nested = True
             self.start()
         if KWin.nested:
-            self.nested_scale(scale)
+            self.nested_scale()
 
     def start(self):
         scale = self.scale
@@ -414,22 +413,21 @@ class KWin(Compositor):
         self.name = "KWin " + (version[-1] if version else "?")
         self.scripts = 0
 
-    def nested_scale(self, scale):
+    def nested_scale(self):
         """A nested KWin 6 takes its output's scale from the settings it keeps in
         kwinoutputconfig.json, by the output's connector name, not from --scale: once that
         name is known, the settings are written before KWin starts, and KWin restarted where
         its output is not yet at that scale."""
         if KWin.connector is None:
             KWin.connector = self.script("return workspace.screens[0].name;")
-        logical = [round(v / scale) for v in OUTPUT]
+        logical = [round(v / self.scale) for v in OUTPUT]
         if self.output_size() == logical:
             return
         self.stop()
-        write_output_config(self.work, KWin.connector, scale)
-        self.start()
+        self.start()  # (which writes the settings, the connector now known)
         if self.output_size() != logical:
             fail(f"{self.name} nested on Xvfb: its output is {self.output_size()} in the "
-                 f"desktop's units at scale {scale_text(scale)}, expected {logical}")
+                 f"desktop's units at scale {scale_text(self.scale)}, expected {logical}")
 
     def output_size(self):
         return json.loads(self.script(
