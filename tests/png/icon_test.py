@@ -21,15 +21,12 @@ from PIL import Image
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(HERE, os.pardir, "support"))
-from board_facts import board_of_test  # noqa: E402
+from board_facts import board_of_test, take_option  # noqa: E402
 
 BOARD = board_of_test(sys.argv)
 
-ICONS = os.path.join(HERE, os.pardir, os.pardir, "packaging", "icons")
-if "--icons" in sys.argv:
-    at = sys.argv.index("--icons")
-    ICONS = sys.argv[at + 1]
-    del sys.argv[at : at + 2]
+ICONS = take_option(sys.argv, "--icons") or os.path.join(HERE, os.pardir, os.pardir, "packaging",
+                                                          "icons")
 SVG = os.path.join(ICONS, "kelvarine.svg")
 RERUN = "rerun packaging/make-icons.sh, which draws the icon from the board's facts"
 

@@ -46,13 +46,19 @@ class Board:
         self.path = path
 
 
+def take_option(argv, name):
+    """The value of option `name` (`name VALUE`) in a test program's argv, taken out of it
+    (so that unittest never sees it); None where it is not given."""
+    if name not in argv:
+        return None
+    at = argv.index(name)
+    value = argv[at + 1]
+    del argv[at : at + 2]
+    return value
+
+
 def board_of_test(argv):
-    """The Board a test program is given: --board FILE, taken out of argv (so that unittest
-    never sees it), or else the tree's build/board.env."""
-    named = None
-    if "--board" in argv:
-        at = argv.index("--board")
-        named = argv[at + 1]
-        del argv[at : at + 2]
-    return Board(named)
+    """The Board a test program is given: --board FILE, taken out of argv, or else the
+    tree's build/board.env."""
+    return Board(take_option(argv, "--board"))
 

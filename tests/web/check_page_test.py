@@ -21,18 +21,14 @@ from PIL import Image
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from check_page import Checker, Failure  # noqa: E402
+from board_facts import take_option  # noqa: E402
 
 
-def checker_of_test(argv):
-    """The checker named by --checker FILE, taken out of argv (so that unittest never sees
-    it)."""
-    at = argv.index("--checker")
-    path = argv[at + 1]
-    del argv[at:at + 2]
-    return Checker(path)
-
-
-CHECKER = checker_of_test(sys.argv)
+# The checker named by --checker FILE.
+CHECKER_PATH = take_option(sys.argv, "--checker")
+if CHECKER_PATH is None:
+    sys.exit("usage: check_page_test.py --checker FILE [unittest's arguments]")
+CHECKER = Checker(CHECKER_PATH)
 
 
 def drawn(scale=1):
